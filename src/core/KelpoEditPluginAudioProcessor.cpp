@@ -1,0 +1,177 @@
+#include "core/KelpoEditPluginAudioProcessor.h"
+
+#include "core/HostParameterTable.h"
+#include "core/KelpoPluginParameter.h"
+#include "core/SavedStateBlock.h"
+#include "editor/HoldingWindowComponent.h"
+#include "link/MIDIProcessor.h"
+
+namespace kelpo
+{
+KelpoEditPluginAudioProcessor::KelpoEditPluginAudioProcessor()
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+{
+    midiProcessor = std::make_unique<MIDIProcessor> (*this);
+    pluginState.setMidiProcessor (midiProcessor.get());
+    midiProcessor->loadSettings();
+
+    for (const auto& module : HostParameterTable::modules)
+        addModuleParameters (module.name, module.module);
+
+    for (const auto& global : HostParameterTable::globals)
+        addGlobalParameter (global.name, global.parameterNumber);
+}
+
+KelpoEditPluginAudioProcessor::~KelpoEditPluginAudioProcessor()
+{
+    cancelPendingUpdate();
+
+    // The MIDI thread reads the state and the FIFOs: it stops before they go.
+    midiProcessor.reset();
+    pluginState.setMidiProcessor (nullptr);
+}
+
+void KelpoEditPluginAudioProcessor::addModuleParameters (const juce::String& moduleName, int module)
+{
+    for (const auto& entry : HostParameterTable::modules)
+    {
+        if (entry.module != module)
+            continue;
+
+        for (int k = 0; k < HostParameterTable::parametersPerModule; ++k)
+        {
+            const auto& kind = HostParameterTable::moduleParameters[k];
+            const auto name = k == 0 ? moduleName : moduleName + "-" + kind.suffix;
+            const auto minimum = k == 0 ? entry.minimum : kind.minimum;
+            const auto maximum = k == 0 ? entry.maximum : kind.maximum;
+
+            registerParameter (std::make_unique<KelpoPluginParameter> (*this, HostParameterTable::idFromName (name), name,
+                                                                       module, kind.parameterNumber, minimum, maximum));
+        }
+    }
+}
+
+void KelpoEditPluginAudioProcessor::addGlobalParameter (const juce::String& name, int parameterNumber)
+{
+    registerParameter (std::make_unique<KelpoPluginParameter> (*this, HostParameterTable::idFromName (name), name,
+                                                               0, parameterNumber, 0, 4095));
+}
+
+void KelpoEditPluginAudioProcessor::registerParameter (std::unique_ptr<KelpoPluginParameter> parameter)
+{
+    nrpnParameterMap.set (HostParameterTable::nrpnKey (parameter->getModule(), parameter->getParameterNumber()),
+                          parameter.get());
+    addParameter (parameter.release());
+}
+
+KelpoPluginParameter* KelpoEditPluginAudioProcessor::findParameterForNRPN (int module, int parameterNumber) const
+{
+    return nrpnParameterMap[HostParameterTable::nrpnKey (module, parameterNumber)];
+}
+
+void KelpoEditPluginAudioProcessor::wakeMidiThread() noexcept
+{
+    if (midiProcessor != nullptr)
+        midiProcessor->notify();
+}
+
+//==============================================================================
+const juce::String KelpoEditPluginAudioProcessor::getName() const { return "KelpoEditPlugin"; }
+void KelpoEditPluginAudioProcessor::prepareToPlay (double, int) {}
+void KelpoEditPluginAudioProcessor::releaseResources() {}
+double KelpoEditPluginAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool KelpoEditPluginAudioProcessor::acceptsMidi() const { return true; }
+bool KelpoEditPluginAudioProcessor::producesMidi() const { return false; }
+bool KelpoEditPluginAudioProcessor::isMidiEffect() const { return false; }
+bool KelpoEditPluginAudioProcessor::hasEditor() const { return true; }
+
+juce::AudioProcessorEditor* KelpoEditPluginAudioProcessor::createEditor()
+{
+    return new HoldingWindowComponent (*this);
+}
+
+bool KelpoEditPluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
+{
+    if (layout.inputBuses.size() > 0 && ! layout.getMainInputChannelSet().isDisabled())
+        return false;
+
+    const auto output = layout.getMainOutputChannelSet();
+    return output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo();
+}
+
+void KelpoEditPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    if (! midi.isEmpty())
+    {
+        // An event that does not fit is lost; a shorter one after it may still go in.
+        for (const auto event : midi)
+            dawMidiFifo.write (event.data, event.numBytes);
+
+        wakeMidiThread();
+    }
+
+    midi.clear();
+    buffer.clear();
+}
+
+//==============================================================================
+int KelpoEditPluginAudioProcessor::getNumPrograms() { return numPrograms; }
+
+int KelpoEditPluginAudioProcessor::getCurrentProgram() { return pluginState.getCurrentIndex(); }
+
+const juce::String KelpoEditPluginAudioProcessor::getProgramName (int index)
+{
+    return juce::isPositiveAndBelow (index, numPrograms) ? pluginState.getPresetName (index) : juce::String();
+}
+
+void KelpoEditPluginAudioProcessor::changeProgramName (int index, const juce::String& name)
+{
+    pluginState.changePresetName (index, name);
+}
+
+void KelpoEditPluginAudioProcessor::setCurrentProgram (int index)
+{
+    if (! juce::isPositiveAndBelow (index, numPrograms))
+        return;
+
+    // The MIDI thread makes the preset current, sends it and tells the host.
+    const auto program = (juce::uint8) index;
+    midiProcessor->postJob (MidiJob::selectPreset, &program, 1);
+}
+
+//==============================================================================
+void KelpoEditPluginAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
+{
+    if (const auto xml = pluginState.createStateXml())
+        SavedStateBlock::write (*xml, destination);
+}
+
+void KelpoEditPluginAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (const auto xml = SavedStateBlock::read (data, sizeInBytes))
+        pluginState.restoreFromStateXml (*xml);
+
+    midiProcessor->loadSettings();
+
+    // A host thread never waits for the message thread: an open editor is updated there.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        handleAsyncUpdate();
+    else
+        triggerAsyncUpdate();
+
+    // The synthesizer gets the restored current preset.
+    const juce::uint8 unused = 0;
+    midiProcessor->postJob (MidiJob::sendEditBuffer, &unused, 1);
+}
+
+void KelpoEditPluginAudioProcessor::handleAsyncUpdate()
+{
+    if (auto* window = dynamic_cast<HoldingWindowComponent*> (getActiveEditor()))
+        window->applySettings();
+}
+} // namespace kelpo
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new kelpo::KelpoEditPluginAudioProcessor();
+}

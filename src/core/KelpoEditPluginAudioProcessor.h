@@ -1,0 +1,77 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "core/NrpnEntryQueue.h"
+#include "core/PluginState.h"
+#include "core/RingBuffer.h"
+
+#include <memory>
+
+namespace kelpo
+{
+class KelpoPluginParameter;
+class MIDIProcessor;
+
+/** The object the host creates for each instance. It makes no sound: its output is
+    cleared on every block. It hands the host's MIDI and parameter changes to the MIDI
+    thread, shows the 50 presets as programs, and saves and restores the plug-in state.
+*/
+class KelpoEditPluginAudioProcessor : public juce::AudioProcessor,
+                                      private juce::AsyncUpdater
+{
+public:
+    static constexpr int numPrograms = PluginState::numPresets;
+
+    KelpoEditPluginAudioProcessor();
+    ~KelpoEditPluginAudioProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& name) override;
+    void getStateInformation (juce::MemoryBlock& destination) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layout) const override;
+
+    /** Wakes the MIDI thread after something was queued for it. */
+    void wakeMidiThread() noexcept;
+
+    KelpoPluginParameter* findParameterForNRPN (int module, int parameterNumber) const;
+
+    //==============================================================================
+    // Producers: the host's audio thread (MIDI bytes) and the parameters (NRPN entries);
+    // consumer: the MIDI thread.
+    RingBuffer dawMidiFifo { 1024 };
+    NrpnEntryQueue hostParameterFifo { 256 };
+
+    /** NRPN address (module × 128 + parameter number) → host parameter; filled during
+        construction, read only afterwards. The framework owns the parameters. */
+    juce::HashMap<int, KelpoPluginParameter*> nrpnParameterMap { 1750 };
+
+    PluginState pluginState;
+    std::unique_ptr<MIDIProcessor> midiProcessor;
+
+private:
+    /** Message thread: re-applies the settings to an open editor after a restore. */
+    void handleAsyncUpdate() override;
+
+    void addModuleParameters (const juce::String& moduleName, int module);
+    void addGlobalParameter (const juce::String& name, int parameterNumber);
+    void registerParameter (std::unique_ptr<KelpoPluginParameter> parameter);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KelpoEditPluginAudioProcessor)
+};
+} // namespace kelpo

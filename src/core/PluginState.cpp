@@ -1,0 +1,316 @@
+#include "core/PluginState.h"
+
+#include "core/FactoryBanks.h"
+#include "core/Records.h"
+#include "link/MIDIProcessor.h"
+
+namespace kelpo
+{
+namespace
+{
+enum class SettingType { boolean, integer, text, none };
+
+struct SettingInfo
+{
+    const char* key;
+    SettingType type;
+    const char* defaultValue;   // as stored text; nullptr when the setting has no default
+    bool linkReloads;
+};
+
+const SettingInfo settingTable[numSettingIds] {
+    { "hideNonKelpo",      SettingType::boolean, "1",      true  },
+    { "forwardSysExtoDAW", SettingType::boolean, "0",      true  },
+    { "pluginGUIsize",     SettingType::integer, "3",      false },
+    { "windowWidth",       SettingType::integer, nullptr,  false },
+    { "windowHeight",      SettingType::integer, nullptr,  false },
+    { "bgColour",          SettingType::text,    "dddddd", false },
+    { "screenShotColour",  SettingType::integer, "0",      false },
+    { "defaultPath",       SettingType::text,    "",       false },
+    { "toolTips",          SettingType::boolean, "1",      false },
+    { "thruEnabled",       SettingType::boolean, "0",      true  },
+    { "MIDIsendRate",      SettingType::integer, "3",      true  },
+    { "autoConnectKelpo",  SettingType::boolean, "1",      true  },
+    { "liveScreenshot",    SettingType::boolean, "0",      true  },
+    { "autoPageChange",    SettingType::boolean, "0",      true  },
+    { "presetPatchNumber", SettingType::integer, "0",      false },
+};
+
+const SettingInfo* findSetting (int id, SettingType type) noexcept
+{
+    if (! juce::isPositiveAndBelow (id, (int) numSettingIds) || settingTable[id].type != type)
+        return nullptr;
+
+    return &settingTable[id];
+}
+
+juce::String defaultText (const SettingInfo& info)
+{
+    return info.defaultValue != nullptr ? juce::String (info.defaultValue) : juce::String();
+}
+
+bool decodePresetText (const juce::String& encoded, juce::uint8* destination)
+{
+    const auto dot = encoded.indexOfChar ('.');
+
+    if (dot < 0 || encoded.substring (0, dot).getIntValue() != PluginState::patchSize)
+        return false;
+
+    // The count has been checked, so the block this allocates is always one patch.
+    juce::MemoryBlock decoded;
+    decoded.fromBase64Encoding (encoded);
+
+    if (decoded.getSize() != (size_t) PluginState::patchSize)
+        return false;
+
+    std::memcpy (destination, decoded.getData(), (size_t) PluginState::patchSize);
+    return true;
+}
+
+const juce::String rootTag ("KelpoEditPluginSettings");
+} // namespace
+
+PluginState::PluginState()
+    : presetBlocks (new juce::uint8[(size_t) (2 * numPresets * patchSize)] {})
+{
+    for (int i = 0; i < numPresets; ++i)
+    {
+        if (const auto* factoryPatch = FactoryBanks::getPatch (0, i))
+            std::memcpy (getStoredPreset (i), factoryPatch, (size_t) patchSize);
+
+        std::memcpy (getWorkingPreset (i), getStoredPreset (i), (size_t) patchSize);
+    }
+
+    // Make preset 0 current as a restore would, so that the first saved block already
+    // carries presetPatchNumber and restoring it gives the same block back.
+    makePresetCurrent (0);
+    presetsChanged = true;
+}
+
+PluginState::~PluginState() = default;
+
+//==============================================================================
+const char* PluginState::getSettingKey (int id) noexcept
+{
+    return juce::isPositiveAndBelow (id, (int) numSettingIds) ? settingTable[id].key : "";
+}
+
+void PluginState::storeSetting (int id, const juce::String& text)
+{
+    settings.setValue (settingTable[id].key, text);
+
+    if (settingTable[id].linkReloads)
+        reloadLinkSettings();
+}
+
+void PluginState::setBoolSetting (int id, bool value)
+{
+    if (findSetting (id, SettingType::boolean) != nullptr)
+        storeSetting (id, value ? "1" : "0");
+}
+
+void PluginState::setIntSetting (int id, int value)
+{
+    if (findSetting (id, SettingType::integer) != nullptr)
+        storeSetting (id, juce::String (value));
+}
+
+void PluginState::setStringSetting (int id, const juce::String& value)
+{
+    if (findSetting (id, SettingType::text) != nullptr)
+        storeSetting (id, value);
+}
+
+juce::String PluginState::getStringSetting (int id) const
+{
+    if (const auto* info = findSetting (id, SettingType::text))
+        return settings.getValue (info->key, defaultText (*info));
+
+    return {};
+}
+
+bool PluginState::getBoolSetting (int id) const
+{
+    if (const auto* info = findSetting (id, SettingType::boolean))
+        return settings.getBoolValue (info->key, defaultText (*info).getIntValue() != 0);
+
+    return false;
+}
+
+int PluginState::getIntSetting (int id) const
+{
+    if (const auto* info = findSetting (id, SettingType::integer))
+        return settings.getIntValue (info->key, defaultText (*info).getIntValue());
+
+    return 0;
+}
+
+void PluginState::reloadLinkSettings()
+{
+    if (midiProcessor != nullptr)
+        midiProcessor->loadSettings();
+}
+
+//==============================================================================
+juce::uint8* PluginState::getStoredPreset (int index) noexcept
+{
+    return juce::isPositiveAndBelow (index, numPresets) ? presetBlocks.get() + (size_t) index * patchSize : nullptr;
+}
+
+const juce::uint8* PluginState::getStoredPreset (int index) const noexcept
+{
+    return juce::isPositiveAndBelow (index, numPresets) ? presetBlocks.get() + (size_t) index * patchSize : nullptr;
+}
+
+juce::uint8* PluginState::getWorkingPreset (int index) noexcept
+{
+    return juce::isPositiveAndBelow (index, numPresets) ? presetBlocks.get() + (size_t) (numPresets + index) * patchSize : nullptr;
+}
+
+juce::String PluginState::getPresetName (int index) const
+{
+    if (! juce::isPositiveAndBelow (index, numPresets))
+        return "?";
+
+    const juce::ScopedLock lock (presetLock);
+    const auto* record = getStoredPreset (index);
+    return Records::isValid (record, Records::patch) ? Records::getPatchName (record) : juce::String (" ");
+}
+
+void PluginState::changePresetName (int index, const juce::String& name)
+{
+    if (! juce::isPositiveAndBelow (index, numPresets))
+        return;
+
+    char name16[Records::nameLength];
+    Records::nameToSixteenBytes (name, name16);
+
+    const juce::ScopedLock lock (presetLock);
+
+    for (auto* record : { getStoredPreset (index), getWorkingPreset (index) })
+    {
+        Records::setPatchName (name16, record);
+        Records::renewHeader (record, Records::patch);
+    }
+
+    presetsChanged = true;
+}
+
+bool PluginState::storePreset (int slot, const juce::uint8* record)
+{
+    if (! juce::isPositiveAndBelow (slot, numPresets) || record == nullptr || ! Records::isValid (record, Records::patch))
+        return false;
+
+    const juce::ScopedLock lock (presetLock);
+    std::memcpy (getWorkingPreset (slot), record, (size_t) patchSize);
+    std::memcpy (getStoredPreset (slot), record, (size_t) patchSize);
+    presetsChanged = true;
+    currentModified = true;
+    return true;
+}
+
+bool PluginState::storeCurrentPreset (const juce::uint8* record)
+{
+    const juce::ScopedLock lock (presetLock);
+    return storePreset (currentIndex.load(), record);
+}
+
+void PluginState::renameCurrentPreset (const char* name16)
+{
+    const juce::ScopedLock lock (presetLock);
+    const auto index = currentIndex.load();
+
+    if (! juce::isPositiveAndBelow (index, numPresets))
+        return;
+
+    for (auto* record : { getStoredPreset (index), getWorkingPreset (index) })
+    {
+        Records::setPatchName (name16, record);
+        Records::renewHeader (record, Records::patch);
+    }
+
+    presetsChanged = true;
+}
+
+void PluginState::makePresetCurrent (int index)
+{
+    if (! juce::isPositiveAndBelow (index, numPresets))
+        return;
+
+    {
+        const juce::ScopedLock lock (presetLock);
+        currentIndex = index;
+        std::memcpy (editBuffer, getWorkingPreset (index), (size_t) patchSize);
+        currentModified = std::memcmp (getStoredPreset (index), editBuffer, (size_t) patchSize) != 0;
+    }
+
+    setIntSetting (presetPatchNumber, index);
+}
+
+//==============================================================================
+std::unique_ptr<juce::XmlElement> PluginState::createStateXml() const
+{
+    std::unique_ptr<juce::XmlElement> root (settings.createXml (rootTag));
+
+    const juce::ScopedLock lock (presetLock);
+
+    for (int n = 0; n < numPresets; ++n)
+    {
+        auto* patch = root->createNewChildElement ("PATCH_" + juce::String (n));
+        patch->setAttribute ("name", "patch_" + juce::String (n));
+        patch->setAttribute ("binaryDataEncoded",
+                             juce::MemoryBlock (getStoredPreset (n), (size_t) patchSize).toBase64Encoding());
+    }
+
+    return root;
+}
+
+void PluginState::restoreFromStateXml (const juce::XmlElement& root)
+{
+    {
+        const juce::ScopedLock settingsLock (settings.getLock());
+        settings.clear();
+
+        for (auto* child : root.getChildIterator())
+            if (child->getTagName().equalsIgnoreCase ("VALUE") && child->hasAttribute ("name") && child->hasAttribute ("val"))
+                settings.setValue (child->getStringAttribute ("name"), child->getStringAttribute ("val"));
+    }
+
+    if (root.getTagName().equalsIgnoreCase (rootTag))
+    {
+        const juce::ScopedLock lock (presetLock);
+        juce::uint8 decoded[patchSize];
+
+        for (int n = 0; n < numPresets; ++n)
+        {
+            const auto tag = "PATCH_" + juce::String (n);
+
+            for (auto* child : root.getChildIterator())
+            {
+                if (! child->getTagName().equalsIgnoreCase (tag))
+                    continue;
+
+                const auto encoded = child->getStringAttribute ("binaryDataEncoded");
+
+                if (encoded.isEmpty())
+                    continue;
+
+                if (decodePresetText (encoded, decoded))
+                {
+                    std::memcpy (getStoredPreset (n), decoded, (size_t) patchSize);
+                    std::memcpy (getWorkingPreset (n), decoded, (size_t) patchSize);
+                    presetsChanged = true;
+                    currentModified = true;
+                }
+
+                break; // the first element with a value decides, whatever it holds
+            }
+        }
+    }
+
+    const auto index = getIntSetting (presetPatchNumber);
+
+    if (juce::isPositiveAndBelow (index, numPresets))
+        makePresetCurrent (index);
+}
+} // namespace kelpo

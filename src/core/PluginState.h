@@ -1,0 +1,118 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <memory>
+
+namespace kelpo
+{
+class MIDIProcessor;
+
+/** The ids of the settings; each is stored as text under its fixed key. */
+enum SettingId : int
+{
+    hideNonKelpo = 0,
+    forwardSysExtoDAW,
+    pluginGUIsize,
+    windowWidth,
+    windowHeight,
+    bgColour,
+    screenShotColour,
+    defaultPath,
+    toolTips,
+    thruEnabled,
+    MIDIsendRate,
+    autoConnectKelpo,
+    liveScreenshot,
+    autoPageChange,
+    presetPatchNumber,
+    numSettingIds
+};
+
+/** Everything of the plug-in that persists: the settings, the 50 presets held twice (as
+    stored and as a working copy), the current preset and its edit buffer.
+
+    The message thread, the MIDI thread and host threads all read and write the presets,
+    so the preset blocks, the edit buffer and the current index are guarded by one lock
+    (never taken by the audio thread). The operations below take it themselves; code that
+    works on the blocks directly holds getPresetLock() while it does. The current index is
+    also kept in an atomic, so reading it never waits. The settings are guarded by their
+    property set's own lock.
+*/
+class PluginState
+{
+public:
+    static constexpr int numPresets = 50;
+    static constexpr int patchSize = 4096;
+
+    PluginState();
+    ~PluginState();
+
+    //==============================================================================
+    juce::PropertySet settings;
+
+    static const char* getSettingKey (int id) noexcept;
+
+    void setBoolSetting (int id, bool value);
+    void setIntSetting (int id, int value);
+    void setStringSetting (int id, const juce::String& value);
+    juce::String getStringSetting (int id) const;
+
+    /** A bool or int setting read with its default. */
+    bool getBoolSetting (int id) const;
+    int getIntSetting (int id) const;
+
+    /** The link reloads its options through this after a setting it uses has changed. */
+    void setMidiProcessor (MIDIProcessor* processor) noexcept { midiProcessor = processor; }
+
+    //==============================================================================
+    /** "?" outside 0..49, " " for a stored preset that is not a valid patch record. */
+    juce::String getPresetName (int index) const;
+    void changePresetName (int index, const juce::String& name);
+
+    /** Copies a valid patch record into both copies of the slot; false (and nothing
+        changed) for a slot outside 0..49 or an invalid record. */
+    bool storePreset (int slot, const juce::uint8* record);
+    bool storeCurrentPreset (const juce::uint8* record);
+    void renameCurrentPreset (const char* name16);
+
+    /** Makes preset `index` (0..49) current: its working copy fills the edit buffer and
+        the index is remembered in the setting presetPatchNumber. */
+    void makePresetCurrent (int index);
+
+    int getCurrentIndex() const noexcept { return currentIndex.load(); }
+
+    //==============================================================================
+    std::unique_ptr<juce::XmlElement> createStateXml() const;
+    void restoreFromStateXml (const juce::XmlElement& root);
+
+    //==============================================================================
+    /** Direct access to the blocks; hold this lock while using them. */
+    const juce::CriticalSection& getPresetLock() const noexcept { return presetLock; }
+
+    juce::uint8* getStoredPreset (int index) noexcept;
+    juce::uint8* getWorkingPreset (int index) noexcept;
+    juce::uint8* getCurrentPreset() noexcept { return getWorkingPreset (currentIndex.load()); }
+    juce::uint8* getEditBuffer() noexcept { return editBuffer; }
+    const juce::uint8* getStoredPreset (int index) const noexcept;
+    const juce::uint8* getEditBuffer() const noexcept { return editBuffer; }
+
+    /** Some preset's name or content changed: the editor rebuilds its patch list. */
+    std::atomic<bool> presetsChanged { true };
+    /** The edit buffer may differ from the current preset's stored copy. */
+    std::atomic<bool> currentModified { false };
+
+private:
+    void reloadLinkSettings();
+    void storeSetting (int id, const juce::String& text);
+
+    juce::CriticalSection presetLock;
+    std::unique_ptr<juce::uint8[]> presetBlocks;  // stored copies 0..49, then working copies 0..49
+    juce::uint8 editBuffer[patchSize] {};
+    std::atomic<int> currentIndex { 0 };
+    MIDIProcessor* midiProcessor = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (PluginState)
+};
+} // namespace kelpo

@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include "core/KelpoEditPluginAudioProcessor.h"
+#include "core/KelpoPluginParameter.h"
+
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace kelpo
+{
+namespace
+{
+using Entry = std::array<int, 4>;
+
+KelpoPluginParameter& parameterAt (KelpoEditPluginAudioProcessor& processor, int index)
+{
+    return *dynamic_cast<KelpoPluginParameter*> (processor.getParameters()[index]);
+}
+
+KelpoPluginParameter& parameterNamed (KelpoEditPluginAudioProcessor& processor, const juce::String& name)
+{
+    for (auto* p : processor.getParameters())
+        if (p->getName (100) == name)
+            return *dynamic_cast<KelpoPluginParameter*> (p);
+
+    throw std::runtime_error ("no parameter " + name.toStdString());
+}
+
+// What a host does when it automates a parameter.
+void hostSets (KelpoPluginParameter& parameter, int value)
+{
+    juce::AudioProcessorParameter& asSeenByTheHost = parameter;
+    asSeenByTheHost.setValue (parameter.convertTo0to1 ((float) value));
+}
+
+std::vector<Entry> takeEntries (KelpoEditPluginAudioProcessor& processor)
+{
+    std::vector<juce::uint8> bytes ((size_t) processor.hostParameterFifo.getCapacity() * 4);
+    const auto n = processor.hostParameterFifo.read (bytes.data());
+    std::vector<Entry> entries;
+
+    for (int i = 0; i < n; i += 4)
+        entries.push_back ({ bytes[(size_t) i], bytes[(size_t) i + 1], bytes[(size_t) i + 2], bytes[(size_t) i + 3] });
+
+    return entries;
+}
+
+struct ValueRecorder : juce::AudioProcessorParameter::Listener
+{
+    void parameterValueChanged (int, float newValue) override { values.push_back (newValue); }
+    void parameterGestureChanged (int, bool) override {}
+    std::vector<float> values;
+};
+} // namespace
+
+TEST (HostParameters, RegisteredInOrderWithTheirIdsNamesRangesAndAddresses)
+{
+    KelpoEditPluginAudioProcessor processor;
+    ASSERT_EQ (processor.getParameters().size(), 354);
+
+    struct Case { int index; const char* name; const char* id; int module, number, minimum, maximum; };
+    const Case cases[] {
+        { 0,   "MASTER Pitch", "MASTERPitch", 1, 1, -4095, 4095 },
+        { 1,   "MASTER Pitch- LFOx mod depth", "MASTERPitch-LFOxmoddepth", 1, 20, -4095, 4095 },
+        { 2,   "MASTER Pitch- LFO mod depth", "MASTERPitch-LFOmoddepth", 1, 26, -4095, 4095 },
+        { 3,   "MASTER Pitch- LFO frequency", "MASTERPitch-LFOfrequency", 1, 25, 0, 4095 },
+        { 4,   "MASTER Pitch- EG mod depth", "MASTERPitch-EGmoddepth", 1, 5, -4095, 4095 },
+        { 9,   "MASTER Pitch- EG release", "MASTERPitch-EGrelease", 1, 14, 0, 4095 },
+        { 10,  "OSC1 Level", "OSC1Level", 2, 1, 0, 4095 },
+        { 11,  "OSC1 Level- LFOx mod depth", "OSC1Level-LFOxmoddepth", 2, 20, -4095, 4095 },
+        { 20,  "OSC1 Pitch", "OSC1Pitch", 3, 1, 0, 12000 },
+        { 96,  "OSC2 Pitch- EG attack", "OSC2Pitch-EGattack", 10, 11, 0, 4095 },
+        { 160, "OSC3 Pitch", "OSC3Pitch", 17, 1, 0, 12000 },
+        { 280, "FEEDBACK/EXTERN Input Level", "FEEDBACK/EXTERNInputLevel", 29, 1, 0, 4095 },
+        { 290, "LPF2 Frequency", "LPF2Frequency", 31, 1, 0, 4095 },
+        { 320, "OUTPUT Level", "OUTPUTLevel", 35, 1, 0, 4095 },
+        { 328, "OUTPUT Level- EG sustain", "OUTPUTLevel-EGsustain", 35, 13, 0, 4095 },
+        { 329, "OUTPUT Level- EG release", "OUTPUTLevel-EGrelease", 35, 14, 0, 4095 },
+        { 330, "LFO1 Frequency", "LFO1Frequency", 0, 4, 0, 4095 },
+        { 333, "LFO4 Frequency", "LFO4Frequency", 0, 7, 0, 4095 },
+        { 334, "EG1 Delay", "EG1Delay", 0, 12, 0, 4095 },
+        { 335, "EG1 Attack", "EG1Attack", 0, 20, 0, 4095 },
+        { 339, "EG2 Delay", "EG2Delay", 0, 13, 0, 4095 },
+        { 353, "EG4 Release", "EG4Release", 0, 47, 0, 4095 },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto& p = parameterAt (processor, c.index);
+        EXPECT_EQ (p.getName (100), c.name) << c.index;
+        EXPECT_EQ (p.getParameterID(), c.id) << c.index;
+        EXPECT_EQ (p.getModule(), c.module) << c.index;
+        EXPECT_EQ (p.getParameterNumber(), c.number) << c.index;
+        EXPECT_EQ (p.getRange().getStart(), c.minimum) << c.index;
+        EXPECT_EQ (p.getRange().getEnd(), c.maximum) << c.index;
+        EXPECT_EQ (processor.findParameterForNRPN (c.module, c.number), &p) << c.index;
+    }
+}
+
+TEST (HostParameters, EveryParameterStartsAt2048AndHasItsOwnAddressAndId)
+{
+    KelpoEditPluginAudioProcessor processor;
+    std::set<int> keys;
+    std::set<juce::String> ids;
+
+    for (auto* base : processor.getParameters())
+    {
+        auto& p = *dynamic_cast<KelpoPluginParameter*> (base);
+        EXPECT_EQ (p.get(), 2048) << p.getName (100);
+        EXPECT_EQ (p.getLabel(), "");
+        keys.insert (p.getModule() * 128 + p.getParameterNumber());
+        ids.insert (p.getParameterID());
+        EXPECT_NE (p.getModule(), 30);
+        EXPECT_NE (p.getModule(), 34);
+    }
+
+    EXPECT_EQ (keys.size(), 354u);
+    EXPECT_EQ (ids.size(), 354u);
+    EXPECT_EQ (processor.findParameterForNRPN (30, 1), nullptr);
+    EXPECT_EQ (processor.findParameterForNRPN (0, 8), nullptr);
+}
+
+TEST (HostParameters, HostChangesGoOutAsNrpnEntries)
+{
+    KelpoEditPluginAudioProcessor processor;
+
+    struct Case { const char* name; int value; Entry expected; };
+    const Case cases[] {
+        { "OSC1 Pitch", 6000, { 3, 1, 46, 112 } },
+        { "OSC1 Pitch", 0, { 3, 1, 0, 0 } },
+        { "OSC1 Pitch", 12000, { 3, 1, 93, 96 } },
+        { "MASTER Pitch", -4095, { 1, 1, 32, 1 } },
+        { "MASTER Pitch", 4095, { 1, 1, 95, 127 } },
+        { "OSC1 Level", 4095, { 2, 1, 95, 127 } },
+        { "OSC1 Level", 0, { 2, 1, 64, 0 } },
+        { "OSC2 Level- LFOx mod depth", -4095, { 9, 20, 32, 1 } },
+        { "EG1 Delay", 0, { 0, 12, 64, 0 } },
+        { "LFO1 Frequency", 100, { 0, 4, 64, 100 } },
+        { "EG4 Release", 4095, { 0, 47, 95, 127 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        hostSets (parameterNamed (processor, c.name), c.value);
+        const auto entries = takeEntries (processor);
+        ASSERT_EQ (entries.size(), 1u) << c.name << " " << c.value;
+        EXPECT_EQ (entries[0], c.expected) << c.name << " " << c.value;
+    }
+}
+
+TEST (HostParameters, SynthesizerValuesReachTheHostAtTheSynthesizersNumbers)
+{
+    KelpoEditPluginAudioProcessor processor;
+
+    struct Case { const char* name; int wire; int expected; };
+    const Case cases[] {
+        { "MASTER Pitch", 8192 - 4095, -4095 },
+        { "MASTER Pitch", 8192 + 4095, 4095 },
+        { "MASTER Pitch", 8192, 0 },
+        { "OSC1 Pitch", 0, 0 },
+        { "OSC1 Pitch", 12000, 12000 },
+        { "OSC2 Pitch", 13000, 12000 },          // beyond the range: the limit
+        { "OSC1 Level- EG mod depth", 8192 - 4095, -4095 },
+        { "OSC1 Level- EG mod depth", 8192 + 4095, 4095 },
+        { "OSC1 Level", 8192, 0 },
+        { "OSC1 Level", 8192 + 4095, 4095 },
+        { "OSC1 Level", 4096, 0 },               // below the range
+        { "LFO1 Frequency", 8192 + 100, 100 },
+        { "EG3 Sustain", 8192 + 4095, 4095 },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto& p = parameterNamed (processor, c.name);
+        p.setValueFromNRPN ((juce::uint8) (c.wire / 128), (juce::uint8) (c.wire % 128));
+        EXPECT_EQ (p.get(), c.expected) << c.name << " " << c.wire;
+    }
+
+    EXPECT_TRUE (takeEntries (processor).empty());   // nothing is sent back
+}
+
+TEST (HostParameters, TheHostIsOnlyToldValuesFromZeroToOne)
+{
+    KelpoEditPluginAudioProcessor processor;
+    auto& pitch = parameterNamed (processor, "OSC2 Pitch");
+    auto& level = parameterNamed (processor, "OSC1 Level");
+    ValueRecorder recorder;
+    pitch.addListener (&recorder);
+    level.addListener (&recorder);
+
+    pitch.setValueFromNRPN (101, 72);   // 13000
+    level.setValueFromNRPN (32, 0);     // 4096, that is -4096 after the offset
+
+    pitch.removeListener (&recorder);
+    level.removeListener (&recorder);
+
+    ASSERT_EQ (recorder.values.size(), 2u);
+    EXPECT_EQ (recorder.values[0], 1.0f);
+    EXPECT_EQ (recorder.values[1], 0.0f);
+}
+
+TEST (HostParameters, OnlyTheEchoOfASynthesizerValueIsSwallowed)
+{
+    KelpoEditPluginAudioProcessor processor;
+    auto& lfo = parameterNamed (processor, "LFO1 Frequency");
+
+    lfo.setValueFromNRPN (64, 100);
+    EXPECT_EQ (lfo.get(), 100);
+
+    hostSets (lfo, 100);                    // the host echoing what it was told
+    EXPECT_TRUE (takeEntries (processor).empty());
+
+    hostSets (lfo, 300);                    // the next genuine change
+    EXPECT_EQ (takeEntries (processor), (std::vector<Entry> { { 0, 4, 66, 44 } }));
+
+    lfo.setValueFromNRPN (64, 7);
+    hostSets (lfo, 8);                      // no echo came: a different value is the user's
+    hostSets (lfo, 7);                      // and the synthesizer's value after it is real too
+    EXPECT_EQ (takeEntries (processor), (std::vector<Entry> { { 0, 4, 64, 8 }, { 0, 4, 64, 7 } }));
+}
+
+TEST (HostParameters, ChangesFromSeveralThreadsAtOnceAreAllQueued)
+{
+    KelpoEditPluginAudioProcessor processor;
+    constexpr int changesEach = 80;   // 240 entries: all fit in the queue
+    const int indices[] { 10, 20, 330 };
+    std::vector<std::thread> threads;
+
+    for (auto index : indices)
+        threads.emplace_back ([&processor, index]
+        {
+            auto& p = parameterAt (processor, index);
+
+            for (int i = 0; i < changesEach; ++i)
+                hostSets (p, 1000 + i);
+        });
+
+    for (auto& t : threads)
+        t.join();
+
+    std::map<int, std::vector<int>> valuesByParameter;
+
+    for (const auto& e : takeEntries (processor))
+        valuesByParameter[e[0] * 128 + e[1]].push_back (e[2] * 128 + e[3]);
+
+    ASSERT_EQ (valuesByParameter.size(), 3u);
+
+    for (const auto& [key, values] : valuesByParameter)
+    {
+        ASSERT_EQ ((int) values.size(), changesEach) << key;
+        const auto offset = key == 3 * 128 + 1 ? 0 : 8192;
+
+        for (int i = 0; i < changesEach; ++i)
+            EXPECT_EQ (values[(size_t) i], 1000 + i + offset) << key;
+    }
+}
+} // namespace kelpo

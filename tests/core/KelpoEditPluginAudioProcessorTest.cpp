@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include "core/FactoryBanks.h"
+#include "core/KelpoEditPluginAudioProcessor.h"
+#include "core/Records.h"
+#include "editor/HoldingWindowComponent.h"
+#include "link/MIDIProcessor.h"
+#include "support/AllocationCounter.h"
+#include "support/MessagePump.h"
+
+#include <vector>
+
+namespace kelpo
+{
+namespace
+{
+std::vector<juce::uint8> drainDawFifo (KelpoEditPluginAudioProcessor& processor)
+{
+    std::vector<juce::uint8> bytes (1023);
+    bytes.resize ((size_t) processor.dawMidiFifo.read (bytes.data(), 1));
+    return bytes;
+}
+
+juce::AudioBuffer<float> noisyBuffer()
+{
+    juce::AudioBuffer<float> buffer (2, 64);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 64; ++i)
+            buffer.setSample (c, i, 0.5f);
+
+    return buffer;
+}
+} // namespace
+
+TEST (Processor, DescribesAnInstrumentThatTakesMidiAndMakesNoSound)
+{
+    KelpoEditPluginAudioProcessor processor;
+    EXPECT_EQ (processor.getName(), "KelpoEditPlugin");
+    EXPECT_TRUE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_FALSE (processor.isMidiEffect());
+    EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
+    EXPECT_TRUE (processor.hasEditor());
+    EXPECT_EQ (processor.getNumPrograms(), 50);
+    EXPECT_EQ (processor.getTotalNumInputChannels(), 0);
+    EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (processor.getMainBusNumOutputChannels(), 2);
+}
+
+TEST (Processor, AcceptsMonoAndStereoOutputsOnly)
+{
+    KelpoEditPluginAudioProcessor processor;
+
+    struct Case { juce::AudioChannelSet output; bool accepted; };
+    const Case cases[] {
+        { juce::AudioChannelSet::mono(), true },
+        { juce::AudioChannelSet::stereo(), true },
+        { juce::AudioChannelSet::create5point1(), false },
+        { juce::AudioChannelSet::quadraphonic(), false },
+        { juce::AudioChannelSet::disabled(), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.outputBuses.add (c.output);
+        EXPECT_EQ (processor.checkBusesLayoutSupported (layout), c.accepted) << c.output.getDescription();
+    }
+}
+
+TEST (Processor, BlocksAreSilentAndTheirMidiIsQueuedForTheLink)
+{
+    KelpoEditPluginAudioProcessor processor;
+
+    auto audio = noisyBuffer();
+    juce::MidiBuffer midi;
+    std::vector<juce::uint8> sysEx (2000, 0x11);
+    sysEx.front() = 0xF0;
+    sysEx.back() = 0xF7;
+    midi.addEvent (juce::MidiMessage::createSysExMessage (sysEx.data() + 1, 1998), 0);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 10);
+    midi.addEvent (juce::MidiMessage::controllerEvent (2, 7, 90), 20);
+
+    processor.processBlock (audio, midi);
+
+    EXPECT_TRUE (midi.isEmpty());
+    EXPECT_EQ (audio.getMagnitude (0, 64), 0.0f);
+    // The SysEx cannot fit in the FIFO and is lost; the events after it are not.
+    EXPECT_EQ (drainDawFifo (processor), (std::vector<juce::uint8> { 0x90, 60, 100, 0xB1, 7, 90 }));
+
+    auto quiet = noisyBuffer();
+    juce::MidiBuffer empty;
+    processor.processBlock (quiet, empty);
+    EXPECT_EQ (quiet.getMagnitude (0, 64), 0.0f);
+    EXPECT_TRUE (drainDawFifo (processor).empty());
+}
+
+TEST (Processor, ProcessBlockAllocatesNothing)
+{
+    KelpoEditPluginAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 64);
+    auto audio = noisyBuffer();
+
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096);
+    const juce::uint8 sysEx[] { 0x00, 0x2A, 0x5C, 0x06, 0x01 };
+
+    for (int withMidi = 0; withMidi < 2; ++withMidi)
+    {
+        midi.clear();
+
+        if (withMidi == 1)
+        {
+            midi.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90), 0);
+            midi.addEvent (juce::MidiMessage::createSysExMessage (sysEx, (int) sizeof (sysEx)), 5);
+            midi.addEvent (juce::MidiMessage::noteOff (1, 64), 30);
+        }
+
+        size_t allocations = 0;
+        {
+            test::AllocationCounter counter;
+            processor.processBlock (audio, midi);
+            allocations = counter.getCount();
+        }
+
+        EXPECT_EQ (allocations, 0u) << (withMidi == 1 ? "with MIDI" : "without MIDI");
+    }
+
+    EXPECT_EQ (drainDawFifo (processor).size(), 3u + 7u + 3u);
+}
+
+TEST (Processor, ProgramNamesAreThePresetNames)
+{
+    KelpoEditPluginAudioProcessor processor;
+    const auto lastName = processor.getProgramName (49);
+    EXPECT_EQ (lastName, Records::getPatchName (FactoryBanks::getPatch (0, 49)));
+    EXPECT_EQ (lastName.length(), 16);
+    EXPECT_EQ (processor.getProgramName (50), "");
+    EXPECT_EQ (processor.getProgramName (-1), "");
+
+    processor.changeProgramName (2, "Host Named");
+    EXPECT_EQ (processor.getProgramName (2), "Host Named      ");
+}
+
+TEST (Processor, ProgramChangesGoToTheLinkAndOutOfRangeOnesAreIgnored)
+{
+    KelpoEditPluginAudioProcessor processor;
+
+    processor.setCurrentProgram (50);
+    processor.setCurrentProgram (-1);
+    EXPECT_FALSE (processor.midiProcessor->isJobPending());
+
+    processor.setCurrentProgram (7);
+    // The MIDI thread makes the preset current; until then the old one is reported.
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+
+    MIDIProcessor::Job job;
+    ASSERT_TRUE (processor.midiProcessor->takePendingJob (job));
+    EXPECT_EQ (job.code, MidiJob::selectPreset);
+    ASSERT_EQ (job.data.getSize(), 1u);
+    EXPECT_EQ (job.data[0], 7);
+}
+
+TEST (Processor, RestoringFromAHostThreadUpdatesTheOpenEditorOnTheMessageThread)
+{
+    KelpoEditPluginAudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    auto* window = dynamic_cast<HoldingWindowComponent*> (editor.get());
+    ASSERT_NE (window, nullptr);
+
+    KelpoEditPluginAudioProcessor source;
+    source.pluginState.setStringSetting (defaultPath, "/restored/path");
+    juce::MemoryBlock block;
+    source.getStateInformation (block);
+
+    std::thread host ([&] { processor.setStateInformation (block.getData(), (int) block.getSize()); });
+    host.join();   // returns without the message thread having run: nothing waited for it
+
+    EXPECT_EQ (processor.pluginState.getStringSetting (defaultPath), "/restored/path");
+    EXPECT_EQ (window->getRememberedPath(), "");
+
+    test::pumpMessagesUntil ([&] { return window->getRememberedPath().isNotEmpty(); });
+    EXPECT_EQ (window->getRememberedPath(), "/restored/path");
+    editor.reset();
+}
+} // namespace kelpo

@@ -6,6 +6,8 @@
 #include "core/Records.h"
 #include "link/MIDIProcessor.h"
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace kelpo
@@ -180,5 +182,38 @@ TEST (PluginStatePresets, RenamingTheCurrentPresetLeavesTheEditBuffer)
     EXPECT_EQ (state.getPresetName (2), "New             ");
     EXPECT_TRUE (Records::isValid (state.getWorkingPreset (2), Records::patch));
     EXPECT_NE (Records::getPatchName (state.getEditBuffer()), "New             ");
+}
+} // namespace kelpo
+
+namespace kelpo
+{
+TEST (PluginStatePresets, ASaveDuringRenamesNeverCatchesAHalfWrittenRecord)
+{
+    KelpoEditPluginAudioProcessor processor;
+    std::atomic<bool> stop { false };
+
+    std::thread renamer ([&]
+    {
+        for (int i = 0; ! stop.load(); ++i)
+            processor.changeProgramName (i % 50, "Renamed " + juce::String (i));
+    });
+
+    int invalid = 0;
+
+    for (int round = 0; round < 40; ++round)
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        KelpoEditPluginAudioProcessor restored;
+        restored.setStateInformation (block.getData(), (int) block.getSize());
+
+        for (int n = 0; n < 50; ++n)
+            if (! Records::isValid (restored.pluginState.getStoredPreset (n), Records::patch))
+                ++invalid;
+    }
+
+    stop = true;
+    renamer.join();
+    EXPECT_EQ (invalid, 0);
 }
 } // namespace kelpo

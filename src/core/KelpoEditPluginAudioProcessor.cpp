@@ -154,6 +154,8 @@ void KelpoEditPluginAudioProcessor::setStateInformation (const void* data, int s
     midiProcessor->loadSettings();
 
     // A host thread never waits for the message thread: an open editor is updated there.
+    editorSettingsOutdated = true;
+
     if (juce::MessageManager::existsAndIsCurrentThread())
         handleAsyncUpdate();
     else
@@ -164,10 +166,20 @@ void KelpoEditPluginAudioProcessor::setStateInformation (const void* data, int s
     midiProcessor->postJob (MidiJob::sendEditBuffer, &unused, 1);
 }
 
+void KelpoEditPluginAudioProcessor::programChangedOnTheMidiThread()
+{
+    programChanged = true;
+    triggerAsyncUpdate();
+}
+
 void KelpoEditPluginAudioProcessor::handleAsyncUpdate()
 {
-    if (auto* window = dynamic_cast<HoldingWindowComponent*> (getActiveEditor()))
-        window->applySettings();
+    if (editorSettingsOutdated.exchange (false))
+        if (auto* window = dynamic_cast<HoldingWindowComponent*> (getActiveEditor()))
+            window->applySettings();
+
+    if (programChanged.exchange (false))
+        updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
 } // namespace kelpo
 

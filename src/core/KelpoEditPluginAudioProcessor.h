@@ -49,6 +49,9 @@ public:
     /** Wakes the MIDI thread after something was queued for it. */
     void wakeMidiThread() noexcept;
 
+    /** The MIDI thread made another preset current: the host is told on the message thread. */
+    void programChangedOnTheMidiThread();
+
     KelpoPluginParameter* findParameterForNRPN (int module, int parameterNumber) const;
 
     //==============================================================================
@@ -65,8 +68,12 @@ public:
     std::unique_ptr<MIDIProcessor> midiProcessor;
 
 private:
-    /** Message thread: re-applies the settings to an open editor after a restore. */
+    /** Message thread: re-applies the settings to an open editor after a restore, and
+        tells the host of a program change. */
     void handleAsyncUpdate() override;
+
+    std::atomic<bool> editorSettingsOutdated { false };
+    std::atomic<bool> programChanged { false };
 
     void addModuleParameters (const juce::String& moduleName, int module);
     void addGlobalParameter (const juce::String& name, int parameterNumber);

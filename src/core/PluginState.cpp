@@ -247,6 +247,23 @@ void PluginState::makePresetCurrent (int index)
     setIntSetting (presetPatchNumber, index);
 }
 
+void PluginState::selectCurrentPreset (int index)
+{
+    if (! juce::isPositiveAndBelow (index, numPresets))
+        return;
+
+    currentIndex = index;
+    setIntSetting (presetPatchNumber, index);
+}
+
+void PluginState::refreshEditBuffer()
+{
+    const juce::ScopedLock lock (presetLock);
+    const auto index = currentIndex.load();
+    std::memcpy (editBuffer, getWorkingPreset (index), (size_t) patchSize);
+    currentModified = std::memcmp (getStoredPreset (index), editBuffer, (size_t) patchSize) != 0;
+}
+
 //==============================================================================
 std::unique_ptr<juce::XmlElement> PluginState::createStateXml() const
 {

@@ -83,6 +83,14 @@ public:
 
     int getCurrentIndex() const noexcept { return currentIndex.load(); }
 
+    /** MIDI thread: makes preset `index` (0..49) current without touching the edit buffer,
+        which the link refreshes when the panel is not reading it. */
+    void selectCurrentPreset (int index);
+
+    /** MIDI thread: copies the current working preset into the edit buffer and notes
+        whether it differs from its stored copy. */
+    void refreshEditBuffer();
+
     //==============================================================================
     std::unique_ptr<juce::XmlElement> createStateXml() const;
     void restoreFromStateXml (const juce::XmlElement& root);

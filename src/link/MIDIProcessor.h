@@ -2,8 +2,11 @@
 
 #include <juce_core/juce_core.h>
 
-#include "core/RingBuffer.h"
+#include "link/LinkEditorView.h"
+#include "link/MIDITransceiver.h"
 #include "link/MidiJob.h"
+#include "link/ReplyDecoder.h"
+#include "link/SysExCommand.h"
 
 #include <atomic>
 
@@ -13,15 +16,31 @@ class KelpoEditPluginAudioProcessor;
 
 /** The synth link's active object: the MIDI thread "KelpoMIDIThread" with its job slot.
 
+    Each pass of the thread drains the FIFOs that the other threads fill (the editor's
+    NRPN, the host parameters' NRPN, the editor's channel messages, the synthesizer's
+    bytes and the DAW's bytes, in that order) and then waits 500 ms or until woken.
+
+    After the drains the pass runs the pending job, decodes a completed reply (or asks for
+    a screenshot) and hands the refreshed edit buffer to the panel.
+
     One job at a time goes through the slot. While an editor is open a second job is
-    refused; without one a new job replaces the pending one. A pending job waits until
-    the link has an output to send it on.
+    refused; without one a new job replaces the pending one. A job that sends waits until
+    the link has an output; what a job changes in the plug-in itself happens at once.
+
+    A 40 ms timer on the message thread hands the results over: the synthesizer's NRPN to
+    the host parameters, and everything else to an open editor's view.
 */
-class MIDIProcessor : private juce::Thread
+class MIDIProcessor : public MIDITransceiver,
+                      private juce::Timer
 {
 public:
     static constexpr int idleWaitMs = 500;
-    static constexpr int defaultSendRate = 11000;
+    static constexpr int refreshWaitMs = 10;
+    static constexpr int timerPeriodMs = 40;
+    static constexpr juce::uint32 onceASecondMs = 1001;
+    static constexpr juce::uint32 screenshotIntervalMs = 1001;
+    static constexpr juce::uint32 replyTimeoutMs = 3000;
+    static constexpr int encodeBufferSize = 1048576;
     static constexpr int setupSize = 256;
     static constexpr int minimumFirmwareSize = 64;
     static constexpr int presetNameSize = 16;
@@ -31,11 +50,6 @@ public:
 
     /** Any of the program's own threads. True when the job was taken, false when refused. */
     bool postJob (int type, const juce::uint8* data, int numBytes);
-
-    /** Wakes the MIDI thread: its current wait ends at once. */
-    using juce::Thread::notify;
-    using juce::Thread::getThreadName;
-    using juce::Thread::isThreadRunning;
 
     /** Takes up the link's options from the plug-in state's settings. */
     void loadSettings();
@@ -49,28 +63,35 @@ public:
     /** The send-rate choice (1 = fastest .. 7 = slowest) in bytes per second, never below 1. */
     static int sendRateForChoice (int choice) noexcept;
 
+    /** MIDI thread: writes one NRPN entry into the current working preset. */
+    void applyNRPNToPatch (const juce::uint8* nrpn) override;
+
+    /** The host parameter of an NRPN address, or nullptr. */
+    KelpoPluginParameter* getParameterForNRPN (int module, int parameter) const;
+
+    /** Message thread: the panel's path for one NRPN entry: the host parameter follows it
+        (inside a change gesture, not sent back), then it is queued for the synthesizer. */
+    void sendParameterChange (int type, const juce::uint8* nrpn);
+
+    /** Message thread: the open editor's view, or nullptr when it closes. */
+    void setEditorView (LinkEditorView* view) noexcept { editorView = view; }
+
     //==============================================================================
-    // The link's options, written by loadSettings on the message thread and read whole
-    // by the MIDI thread.
-    std::atomic<int> sendRate { defaultSendRate };
-    std::atomic<bool> thruEnabled { false };
-    std::atomic<bool> forwardSysExtoDAW { false };
-    std::atomic<bool> hideNonKelpo { true };
-    std::atomic<bool> autoConnectKelpo { false };
+    // Handed from the MIDI thread to the timer: each flag publishes its data and is
+    // cleared by the timer when it has taken it.
+    std::atomic<bool> replyForUI { false };
+    std::atomic<bool> panelRefreshPending { false };
+
+    int getReplyKind() const noexcept { return replyKind; }
+    const juce::Array<juce::uint8>& getDecodedReply() const noexcept { return decodedReply; }
+    const juce::uint8* getScreenshotBitmap() const noexcept { return screenshotBitmap; }
+    juce::uint32 getLastSentPatchCrc() const noexcept { return lastSentPatchCrc.load(); }
+
+    //==============================================================================
     std::atomic<bool> liveScreenshot { false };
     std::atomic<bool> autoPageChange { false };
-    std::atomic<bool> inputAutoConnected { false };
-    std::atomic<bool> outputAutoConnected { false };
-
-    std::atomic<bool> outputOpen { false };
     std::atomic<bool> patchChanged { false };
     std::atomic<bool> panelRefreshRequest { false };
-
-    const juce::uint8 channelByte = 1;
-
-    // Producers: the editor (channel messages, NRPN entries); consumer: the MIDI thread.
-    RingBuffer editorMessageFifo { 1024 };
-    RingBuffer editorNrpnFifo { 1024 };
 
     //==============================================================================
     /** The pending job, as the MIDI thread sees it. */
@@ -83,11 +104,44 @@ public:
     bool isJobPending() const noexcept { return jobPending.load(); }
 
     /** MIDI thread: moves the pending job out of the slot, so that a job posted meanwhile
-        is kept and the one being dispatched is never touched by postJob. */
-    bool takePendingJob (Job& job);
+        is kept and the one being dispatched is never touched by postJob. Without an open
+        output only a job that changes the plug-in itself is taken. */
+    bool takePendingJob (Job& job, bool outputIsOpen = true);
 
 private:
     void run() override;
+    void drainNrpnEntries (const juce::uint8* entries, int numBytes, int sendKind);
+    void drainMessages (RingBuffer& fifo, int itemSize, int source);
+
+    // The pending job.
+    static bool changesThePluginItself (int jobCode) noexcept;
+    void dispatch (const Job& job);
+    void sendCurrentPreset();
+    void sendProgram (juce::uint8 program);
+    void resetModuleOfCurrentPreset (int module);
+    void makePresetCurrentAndSend (int index);
+    void renameCurrentPreset (const juce::uint8* name16);
+    void sendFirmwareImage (const juce::uint8* image, int length);
+    void sendBulkImage (const juce::uint8* image, int length);
+    void sendSetupBlock (const juce::uint8* setupBytes, int length);
+
+    // Replies and screenshots.
+    void handleReplies();
+    void decodeReply();
+    void runReplyAction (int command, int tab);
+    void syncPatch();
+    void requestScreenshotNow (int tab);
+    void pollScreenshot (int tab);
+    void setStatus (const juce::String& text) { statusLines.write (synthInput, text); }
+
+    void handOverEditBuffer();
+
+    // The timer, on the message thread.
+    void timerCallback() override;
+    void mirrorSynthNrpnToHostParameters();
+    void handOverToEditor (LinkEditorView& view);
+    void rescanAndConnect();
+    void autoConnect (bool isInput);
 
     KelpoEditPluginAudioProcessor& processor;
 
@@ -97,6 +151,29 @@ private:
 
     std::atomic<bool> editorOpen { false };
     std::atomic<int> editorTabIndex { -1 };
+    LinkEditorView* editorView = nullptr;   // message thread only
+    bool applyingEditorNRPN = false;
+
+    // MIDI thread state.
+    std::atomic<juce::uint32> lastSentPatchCrc { 0 };
+    int patchResendCount = 0;
+    int currentProgram = 0;
+    int replyKind = noData;
+    juce::Array<juce::uint8> decodedReply;
+    juce::uint8 screenshotBitmap[ReplyDecoder::screenshotSize] {};
+    juce::uint32 lastScreenshotRequestMs = 0;
+    bool screenshotRetry = false;
+    int previousTabIndex = 0;
+
+    // Timer state.
+    juce::uint32 lastDeviceScanMs = 0;
+    bool deviceScanDone = false;
+    bool rememberedCurrentModified = false;
+
+    // Large buffers are made once: the read buffer (as large as the largest FIFO) and the
+    // area the jobs encode into.
+    juce::uint8 readBuffer[16384];
+    juce::HeapBlock<juce::uint8> encodeBuffer { (size_t) encodeBufferSize };
 
     JUCE_DECLARE_NON_COPYABLE (MIDIProcessor)
 };

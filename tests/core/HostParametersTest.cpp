@@ -2,6 +2,8 @@
 
 #include "core/KelpoEditPluginAudioProcessor.h"
 #include "core/KelpoPluginParameter.h"
+#include "support/LinkTestRig.h"
+#include "support/NrpnAssembler.h"
 
 #include <set>
 #include <thread>
@@ -11,7 +13,7 @@ namespace kelpo
 {
 namespace
 {
-using Entry = std::array<int, 4>;
+using Entry = test::NrpnAssembler::Entry;
 
 KelpoPluginParameter& parameterAt (KelpoEditPluginAudioProcessor& processor, int index)
 {
@@ -34,17 +36,33 @@ void hostSets (KelpoPluginParameter& parameter, int value)
     asSeenByTheHost.setValue (parameter.convertTo0to1 ((float) value));
 }
 
-std::vector<Entry> takeEntries (KelpoEditPluginAudioProcessor& processor)
+// Host changes reach the synthesizer's port as NRPN through the MIDI thread.
+struct WireRig
 {
-    std::vector<juce::uint8> bytes ((size_t) processor.hostParameterFifo.getCapacity() * 4);
-    const auto n = processor.hostParameterFifo.read (bytes.data());
-    std::vector<Entry> entries;
+    WireRig() { rig.connect(); }
 
-    for (int i = 0; i < n; i += 4)
-        entries.push_back ({ bytes[(size_t) i], bytes[(size_t) i + 1], bytes[(size_t) i + 2], bytes[(size_t) i + 3] });
+    /** Waits until `count` more NRPN entries have arrived and returns everything new. */
+    std::vector<Entry> waitForEntries (size_t count)
+    {
+        const auto target = assembler.completed.size() + count;
+        test::LinkTestRig::waitFor ([&]
+        {
+            for (const auto& message : rig.takeSent())
+                assembler.feed (message);
 
-    return entries;
-}
+            return assembler.completed.size() >= target;
+        });
+
+        std::vector<Entry> fresh (assembler.completed.begin() + (long) taken, assembler.completed.end());
+        taken = assembler.completed.size();
+        return fresh;
+    }
+
+    test::LinkTestRig rig;
+    KelpoEditPluginAudioProcessor& processor = rig.getProcessor();
+    test::NrpnAssembler assembler;
+    size_t taken = 0;
+};
 
 struct ValueRecorder : juce::AudioProcessorParameter::Listener
 {
@@ -123,7 +141,7 @@ TEST (HostParameters, EveryParameterStartsAt2048AndHasItsOwnAddressAndId)
 
 TEST (HostParameters, HostChangesGoOutAsNrpnEntries)
 {
-    KelpoEditPluginAudioProcessor processor;
+    WireRig wire;
 
     struct Case { const char* name; int value; Entry expected; };
     const Case cases[] {
@@ -142,16 +160,14 @@ TEST (HostParameters, HostChangesGoOutAsNrpnEntries)
 
     for (const auto& c : cases)
     {
-        hostSets (parameterNamed (processor, c.name), c.value);
-        const auto entries = takeEntries (processor);
-        ASSERT_EQ (entries.size(), 1u) << c.name << " " << c.value;
-        EXPECT_EQ (entries[0], c.expected) << c.name << " " << c.value;
+        hostSets (parameterNamed (wire.processor, c.name), c.value);
+        EXPECT_EQ (wire.waitForEntries (1), (std::vector<Entry> { c.expected })) << c.name << " " << c.value;
     }
 }
 
 TEST (HostParameters, SynthesizerValuesReachTheHostAtTheSynthesizersNumbers)
 {
-    KelpoEditPluginAudioProcessor processor;
+    WireRig wire;
 
     struct Case { const char* name; int wire; int expected; };
     const Case cases[] {
@@ -172,12 +188,14 @@ TEST (HostParameters, SynthesizerValuesReachTheHostAtTheSynthesizersNumbers)
 
     for (const auto& c : cases)
     {
-        auto& p = parameterNamed (processor, c.name);
+        auto& p = parameterNamed (wire.processor, c.name);
         p.setValueFromNRPN ((juce::uint8) (c.wire / 128), (juce::uint8) (c.wire % 128));
         EXPECT_EQ (p.get(), c.expected) << c.name << " " << c.wire;
     }
 
-    EXPECT_TRUE (takeEntries (processor).empty());   // nothing is sent back
+    // Nothing was sent back: the one change after them is the first thing on the wire.
+    hostSets (parameterNamed (wire.processor, "EG1 Decay"), 77);
+    EXPECT_EQ (wire.waitForEntries (1), (std::vector<Entry> { { 0, 28, 64, 77 } }));
 }
 
 TEST (HostParameters, TheHostIsOnlyToldValuesFromZeroToOne)
@@ -202,35 +220,33 @@ TEST (HostParameters, TheHostIsOnlyToldValuesFromZeroToOne)
 
 TEST (HostParameters, OnlyTheEchoOfASynthesizerValueIsSwallowed)
 {
-    KelpoEditPluginAudioProcessor processor;
-    auto& lfo = parameterNamed (processor, "LFO1 Frequency");
+    WireRig wire;
+    auto& lfo = parameterNamed (wire.processor, "LFO1 Frequency");
 
     lfo.setValueFromNRPN (64, 100);
     EXPECT_EQ (lfo.get(), 100);
 
-    hostSets (lfo, 100);                    // the host echoing what it was told
-    EXPECT_TRUE (takeEntries (processor).empty());
-
-    hostSets (lfo, 300);                    // the next genuine change
-    EXPECT_EQ (takeEntries (processor), (std::vector<Entry> { { 0, 4, 66, 44 } }));
+    hostSets (lfo, 100);                    // the host echoing what it was told: not sent
+    hostSets (lfo, 300);                    // the next genuine change: sent
+    EXPECT_EQ (wire.waitForEntries (1), (std::vector<Entry> { { 0, 4, 66, 44 } }));
 
     lfo.setValueFromNRPN (64, 7);
     hostSets (lfo, 8);                      // no echo came: a different value is the user's
     hostSets (lfo, 7);                      // and the synthesizer's value after it is real too
-    EXPECT_EQ (takeEntries (processor), (std::vector<Entry> { { 0, 4, 64, 8 }, { 0, 4, 64, 7 } }));
+    EXPECT_EQ (wire.waitForEntries (2), (std::vector<Entry> { { 0, 4, 64, 8 }, { 0, 4, 64, 7 } }));
 }
 
-TEST (HostParameters, ChangesFromSeveralThreadsAtOnceAreAllQueued)
+TEST (HostParameters, ChangesFromSeveralThreadsAtOnceAllReachTheSynthesizer)
 {
-    KelpoEditPluginAudioProcessor processor;
-    constexpr int changesEach = 80;   // 240 entries: all fit in the queue
+    WireRig wire;
+    constexpr int changesEach = 80;
     const int indices[] { 10, 20, 330 };
     std::vector<std::thread> threads;
 
     for (auto index : indices)
-        threads.emplace_back ([&processor, index]
+        threads.emplace_back ([&wire, index]
         {
-            auto& p = parameterAt (processor, index);
+            auto& p = parameterAt (wire.processor, index);
 
             for (int i = 0; i < changesEach; ++i)
                 hostSets (p, 1000 + i);
@@ -241,7 +257,7 @@ TEST (HostParameters, ChangesFromSeveralThreadsAtOnceAreAllQueued)
 
     std::map<int, std::vector<int>> valuesByParameter;
 
-    for (const auto& e : takeEntries (processor))
+    for (const auto& e : wire.waitForEntries (3 * changesEach))
         valuesByParameter[e[0] * 128 + e[1]].push_back (e[2] * 128 + e[3]);
 
     ASSERT_EQ (valuesByParameter.size(), 3u);

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include "core/RingBuffer.h"
+#include "link/LinkClock.h"
+#include "link/MIDIDeviceListBox.h"
+#include "link/MidiDeviceListEntry.h"
+#include "link/MidiPortSystem.h"
+#include "link/StatusLines.h"
+
+#include <atomic>
+#include <memory>
+
+namespace kelpo
+{
+/** The link's MIDI connection: the lists of the synthesizer's inputs and outputs, their
+    two selector lists, opening and closing ports, the FIFOs the MIDI thread drains, the
+    status lines and the activity flags. It is also the MIDI thread itself, whose body the
+    MIDI processor supplies.
+*/
+class MIDIConnection : protected juce::Thread,
+                       private MidiPortListener
+{
+public:
+    using EntryList = juce::ReferenceCountedArray<MidiDeviceListEntry, juce::CriticalSection>;
+
+    MIDIConnection();
+    ~MIDIConnection() override;
+
+    /** Message thread, once a second: rescans the system's devices of one direction. */
+    void updateDeviceList (bool isInput);
+
+    /** Opens the device of a row (from the selector list's selection). False when the
+        device is not in the system's list any more or refuses to open. */
+    bool openDevice (bool isInput, int row);
+    void closeDevice (bool isInput, int index);
+
+    /** The position of the row's device name in the system's name list, or -1. */
+    static int getSystemDeviceIndex (int row, const EntryList& entries, const juce::StringArray& systemNames);
+
+    /** Whether a device name is listed while only the synthesizer's devices are shown:
+        "Kelpo" as a whole word, case-sensitive. */
+    static bool isSynthesizerDeviceName (const juce::String& name);
+
+    EntryList& getEntries (bool isInput) noexcept { return isInput ? inputEntries : outputEntries; }
+    MIDIDeviceListBox& getSelector (bool isInput) noexcept { return isInput ? *inputSelector : *outputSelector; }
+
+    /** True while at least one output is open: jobs wait for one. */
+    bool isOutputOpen() const;
+
+    using juce::Thread::notify;
+    using juce::Thread::getThreadName;
+    using juce::Thread::isThreadRunning;
+
+    //==============================================================================
+    std::atomic<bool> hideNonKelpo { true };
+    std::atomic<bool> autoConnectKelpo { false };
+    std::atomic<bool> inputAutoConnected { false };
+    std::atomic<bool> outputAutoConnected { false };
+
+    // Raised by the sending and receiving code, taken by the editor's lamps.
+    std::atomic<bool> midiInActive { false };
+    std::atomic<bool> midiOutActive { false };
+    std::atomic<bool> sysExOutActive { false };
+    std::atomic<bool> sysExInActive { false };
+
+    StatusLines statusLines;
+
+    // Producers: the system's MIDI input thread (synthesizer bytes), the editor (channel
+    // messages and NRPN entries), the MIDI thread (the synthesizer's NRPN for the timer).
+    RingBuffer synthInputFifo { 16384 };
+    RingBuffer editorMessageFifo { 1024 };
+    RingBuffer editorNrpnFifo { 1024 };
+    RingBuffer synthNrpnFifo { 1024 };
+
+protected:
+    /** Called after an output has opened, with the output list's lock held. */
+    virtual void outputOpened() {}
+
+    /** Stops and closes every device; the owner calls it after stopping the MIDI thread. */
+    void closeAllDevices();
+
+    MidiPortSystem& portSystem;
+    LinkClock& clock;
+
+private:
+    void handleIncomingMidi (const juce::MidiMessage& message) override;
+
+    EntryList inputEntries, outputEntries;
+    std::unique_ptr<MIDIDeviceListBox> inputSelector, outputSelector;
+
+    JUCE_DECLARE_NON_COPYABLE (MIDIConnection)
+};
+} // namespace kelpo

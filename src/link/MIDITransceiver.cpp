@@ -1,0 +1,416 @@
+#include "link/MIDITransceiver.h"
+
+#include "link/SysExCodec.h"
+
+namespace kelpo
+{
+namespace
+{
+bool raisesSysExLamp (int sendKind) noexcept
+{
+    return sendKind == sysExData || sendKind == firmwarePacket || sendKind == sysExRequest || sendKind == dawSysEx;
+}
+
+bool isNrpnController (int controller) noexcept
+{
+    return controller == 6 || controller == 38 || controller == 98 || controller == 99;
+}
+
+juce::String describe (const juce::MidiMessage& message)
+{
+    if (message.isController())
+    {
+        const auto number = message.getControllerNumber();
+        const auto* name = juce::MidiMessage::getControllerName (number);
+        return (name != nullptr ? juce::String (name) : "controller: " + juce::String (number))
+               + " " + juce::String (message.getControllerValue());
+    }
+
+    if (message.isNoteOnOrOff())
+        return juce::String (message.isNoteOn() ? "Note on: " : "Note off: ")
+               + juce::MidiMessage::getMidiNoteName (message.getNoteNumber(), true, true, 1)
+               + " vel = " + juce::String (message.getVelocity());
+
+    const auto* bytes = message.getRawData();
+
+    if (message.isAftertouch())
+        return "Aftertouch " + juce::String (message.getNoteNumber()) + " " + juce::String (message.getAfterTouchValue());
+
+    if (message.isPitchWheel())
+        return "Pitch Wheel " + juce::String (bytes[1]) + " " + juce::String (bytes[2]);
+
+    juce::String text (message.getRawDataSize());
+    text << " bytes ";
+
+    for (int i = 0; i < message.getRawDataSize(); ++i)
+        text << juce::String (bytes[i]) << " ";
+
+    return text;
+}
+} // namespace
+
+MIDITransceiver::MIDITransceiver() = default;
+MIDITransceiver::~MIDITransceiver() = default;
+
+//==============================================================================
+bool MIDITransceiver::sendToSynth (const juce::MidiBuffer& messages, bool sendNow, juce::uint32 byteOffset,
+                                   int sendKind, const juce::String& statusMessage)
+{
+    return send (messages, sendNow, byteOffset, sendKind, statusMessage) == SendResult::busy;
+}
+
+bool MIDITransceiver::isPacedTransferQueued() const
+{
+    auto& outputs = const_cast<MIDITransceiver*> (this)->getEntries (false);
+    const juce::ScopedLock lock (outputs.getLock());
+
+    for (auto* entry : outputs)
+        if (entry->sender != nullptr && entry->sender->hasPendingMessages())
+            return true;
+
+    return false;
+}
+
+MIDITransceiver::SendResult MIDITransceiver::send (const juce::MidiBuffer& messages, bool sendNow, juce::uint32 byteOffset,
+                                                   int sendKind, const juce::String& statusMessage)
+{
+    if (sendKind < editorNrpn || sendKind > dawSysEx)
+        return SendResult::invalid;
+
+    const juce::ScopedLock sending (sendLock);
+    const auto now = clock.getMillisecondCounter();
+
+    // A new paced transfer also waits while an earlier one still has packets queued: two
+    // transfers on the wire at once would interleave their packets.
+    if (byteOffset == 0 && ((now - busyStart) < busyLength || (! sendNow && isPacedTransferQueued())))
+    {
+        statusLines.write (synthOutput, "Already busy sending!");
+        return SendResult::busy;
+    }
+
+    const auto rate = juce::jmax (1, sendRate.load());
+    // Only the delta is computed in floating point: the counter itself keeps every bit.
+    const auto firstDue = now + pacingLeadMs + (juce::uint32) ((double) byteOffset * 1000.0 / (double) rate);
+
+    busyStart = now;
+    busyLength = sendNow ? 0 : juce::jmin (busyWindowCapMs, firstDue - now);
+
+    bool usedAnOutput = false;
+    auto& outputs = getEntries (false);
+
+    {
+        const juce::ScopedLock lock (outputs.getLock());
+
+        for (auto* entry : outputs)
+        {
+            if (entry->outDevice == nullptr)
+                continue;
+
+            usedAnOutput = true;
+
+            if (sendNow)
+            {
+                for (const auto event : messages)
+                    entry->outDevice->sendNow (event.data, event.numBytes);
+            }
+            else if (entry->sender != nullptr)
+            {
+                // Every message keeps its own due time, even beyond the busy window's cap.
+                entry->sender->schedule (messages, firstDue, (double) rate);
+            }
+        }
+    }
+
+    if (! usedAnOutput)
+    {
+        midiOutActive = false;
+        statusLines.write (synthOutput, "No Kelpo device available.");
+        return SendResult::noOutput;
+    }
+
+    (raisesSysExLamp (sendKind) ? sysExOutActive : midiOutActive) = true;
+    statusLines.write (synthOutput, statusMessage);
+    return SendResult::sent;
+}
+
+juce::uint32 MIDITransceiver::sendSysExData (const juce::uint8* data, juce::uint32 length, juce::uint32 startOffset)
+{
+    if (length > (juce::uint32) maximumSysExBlock)
+        return 0;
+
+    auto offset = startOffset;
+    juce::uint32 position = 0;
+
+    while (position < length)
+    {
+        auto end = position;
+
+        while (end < length && data[end] != 0xF7)
+            ++end;
+
+        const auto messageLength = juce::jmin (end + 1, length) - position;
+        juce::MidiBuffer buffer;
+
+        if (! buffer.addEvent (data + position, (int) messageLength, (int) offset))
+        {
+            // A MIDI buffer cannot carry a message of 64 KiB or more.
+            statusLines.write (synthOutput, "SysEx message too long to send!");
+            return 0;
+        }
+
+        if (sendToSynth (buffer, false, offset, sysExData, "Sending SysEx data..."))
+            break;
+
+        offset += messageLength;
+        position += messageLength;
+    }
+
+    return offset;
+}
+
+bool MIDITransceiver::sendRequest (const juce::String& name, int command, int value)
+{
+    if (command != 0x0A && command != 0x10 && command != 0x11)
+    {
+        awaitingReplySince = clock.getMillisecondCounter();
+        awaitingReply = true;
+    }
+
+    juce::uint8 request[SysExCodec::requestSize];
+    SysExCodec::makeRequest (request, deviceByte, channelByte, command, value);
+
+    juce::MidiBuffer buffer;
+    buffer.addEvent (request, SysExCodec::requestSize, 1);
+    return sendToSynth (buffer, true, 0, sysExRequest, "SysEx: " + name);
+}
+
+void MIDITransceiver::resetNrpnCache (juce::uint32 now) noexcept
+{
+    std::fill (std::begin (sentNrpnCache), std::end (sentNrpnCache), (juce::uint8) 255);
+    nrpnCacheResetTime = now;
+}
+
+void MIDITransceiver::sendNRPN (const juce::uint8* nrpn, int sendKind)
+{
+    if (nrpnCacheResetRequested.exchange (false))
+        resetNrpnCache (clock.getApproximateMillisecondCounter());
+
+    const int controllers[3] { 99, 98, 6 };
+    const auto status = (juce::uint8) (0xB0 + (channelByte - 1));
+    juce::MidiBuffer buffer;
+    juce::String text;
+
+    for (int i = 0; i < 3; ++i)
+    {
+        if (nrpn[i] == sentNrpnCache[i])
+            continue;
+
+        sentNrpnCache[i] = nrpn[i];
+        const juce::uint8 message[3] { status, (juce::uint8) controllers[i], (juce::uint8) (nrpn[i] & 0x7F) };
+        buffer.addEvent (message, 3, i + 1);
+        text << " " << juce::String::toHexString ((int) nrpn[i]).toUpperCase();
+    }
+
+    const juce::uint8 lsb[3] { status, 38, (juce::uint8) (nrpn[3] & 0x7F) };
+    buffer.addEvent (lsb, 3, 4);
+    text << " " << juce::String::toHexString ((int) (nrpn[3] & 0x7F)).toUpperCase();
+
+    const auto fromDaw = sendKind == dawNrpn;
+    text << (fromDaw ? " from DAW" : " from KelpoEdit");
+    const auto result = send (buffer, true, 0, fromDaw ? dawNrpn : editorNrpn, text);
+
+    const auto now = clock.getApproximateMillisecondCounter();
+
+    // Values that never reached the synthesizer must not be taken for what it holds.
+    if (result != SendResult::sent || (juce::int32) (now - nrpnCacheResetTime) > nrpnCacheMs)
+        resetNrpnCache (now);
+}
+
+void MIDITransceiver::outputOpened()
+{
+    // A newly opened synthesizer holds none of the values sent before.
+    nrpnCacheResetRequested = true;
+}
+
+//==============================================================================
+void MIDITransceiver::passThrough (const juce::MidiMessage& message, int sendKind, const juce::String& text)
+{
+    juce::MidiBuffer buffer;
+    buffer.addEvent (message, 1);
+    sendToSynth (buffer, true, 0, sendKind, text);
+}
+
+void MIDITransceiver::handleMidiMessage (const juce::MidiMessage& message, int source)
+{
+    if (message.getRawDataSize() <= 0)
+        return;
+
+    if (message.isSysEx())
+    {
+        if (source == daw)
+        {
+            passThrough (message, dawSysEx, "SysEx from DAW");
+            statusLines.write (dawInput, "SyEx data received " + juce::String (message.getRawDataSize()) + " bytes");
+        }
+        else if (source == synth)
+        {
+            receiveSysEx (message.getRawData(), message.getRawDataSize());
+        }
+
+        return;
+    }
+
+    if (message.isController() && isNrpnController (message.getControllerNumber()))
+    {
+        const auto text = describe (message);
+
+        if (source == daw)
+        {
+            passThrough (message, dawNrpn, text);
+            statusLines.write (dawInput, text);
+            // The synthesizer's NRPN state is now the DAW's: the cache no longer holds.
+            if (message.getControllerNumber() != 38)
+                nrpnCacheResetRequested = true;
+            assembleNrpn (message.getControllerNumber(), message.getControllerValue(), false);
+        }
+        else if (source == synth)
+        {
+            midiInActive = true;
+            assembleNrpn (message.getControllerNumber(), message.getControllerValue(), true);
+            statusLines.write (synthInput, text);
+        }
+
+        return;
+    }
+
+    struct Route { int dawKind; bool shownFromSynth; int editorKind; };
+    Route route { dawOther, false, 0 };
+
+    if (message.isController())               route = { dawController, false, editorController };
+    else if (message.isNoteOnOrOff())         route = { dawNote, true, editorNote };
+    else if (message.isAftertouch())          route = { dawOther, true, 0 };
+    else if (message.isPitchWheel())          route = { dawPitchWheel, true, 0 };
+    else
+    {
+        // Program changes, channel pressure, system messages.
+        if (source == daw)
+        {
+            passThrough (message, dawOther, describe (message));
+            statusLines.write (dawInput, "data received");
+        }
+        else if (source == synth)
+        {
+            statusLines.write (synthInput, "data received");
+        }
+
+        return;
+    }
+
+    const auto text = describe (message);
+
+    if (source == daw)
+    {
+        passThrough (message, route.dawKind, text);
+        statusLines.write (dawInput, text);
+    }
+    else if (source == synth)
+    {
+        if (route.shownFromSynth)
+            statusLines.write (synthInput, text);
+    }
+    else if (route.editorKind != 0)
+    {
+        passThrough (message, route.editorKind, text);
+    }
+}
+
+void MIDITransceiver::assembleNrpn (int controller, int value, bool fromSynth)
+{
+    auto* assembly = fromSynth ? synthNrpnAssembly : dawNrpnAssembly;
+    auto& seen = fromSynth ? synthNrpnSeen : dawNrpnSeen;
+
+    switch (controller)
+    {
+        case 99: assembly[0] = (juce::uint8) value; seen |= 1; return;
+        case 98: assembly[1] = (juce::uint8) value; seen |= 2; return;
+        case 6:  assembly[2] = (juce::uint8) value; seen |= 4; return;
+        default: break;
+    }
+
+    if (controller != 38 || seen != 7)
+        return;
+
+    assembly[3] = (juce::uint8) value;
+    applyNRPNToPatch (assembly);
+
+    // The host parameters follow the synthesizer; the DAW already has its own values.
+    if (fromSynth)
+        synthNrpnFifo.write (assembly, 4);
+}
+
+//==============================================================================
+void MIDITransceiver::abortCollection()
+{
+    statusLines.write (synthInput, "aborted - SysEx not received correctly");
+    lastF0Index = -1;
+    currentReceiveBuffer->clear();
+    receiveCount = 0;
+}
+
+void MIDITransceiver::receiveSysEx (const juce::uint8* bytes, int numBytes)
+{
+    sysExInActive = true;
+
+    // A peer that never sends a last packet must not grow the collection without end.
+    if (receiveCount + numBytes > maximumReplyBytes)
+    {
+        abortCollection();
+        return;
+    }
+
+    for (int i = 0; i < numBytes; ++i)
+    {
+        const auto b = bytes[i];
+
+        if (b == 0xF0)
+        {
+            lastF0Index = receiveCount;
+            statusLines.write (synthInput, "Received SysEx... " + juce::String (receiveCount) + " bytes");
+        }
+
+        currentReceiveBuffer->add (b);
+        ++receiveCount;
+
+        if (b != 0xF7)
+            continue;
+
+        if (lastF0Index < 0 || receiveCount <= lastF0Index + 8)
+        {
+            lastF0Index = -1;
+            continue;
+        }
+
+        const auto* message = currentReceiveBuffer->getRawDataPointer() + lastF0Index;
+
+        if (message[1] != SysExCodec::manufacturer[0] || message[2] != SysExCodec::manufacturer[1]
+            || message[3] != SysExCodec::manufacturer[2])
+        {
+            abortCollection();
+            continue;
+        }
+
+        const auto marker = message[8];
+        const auto command = message[7];
+        lastF0Index = -1;
+
+        if (marker == SysExCodec::last)
+        {
+            completedReceiveBuffer->clearQuick();
+            std::swap (currentReceiveBuffer, completedReceiveBuffer);
+            replyCommand = command;
+            replyReady = true;
+            receiveCount = 0;
+        }
+    }
+}
+} // namespace kelpo

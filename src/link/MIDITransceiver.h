@@ -1,0 +1,125 @@
+#pragma once
+
+#include "link/MIDIConnection.h"
+
+#include <atomic>
+
+namespace kelpo
+{
+class KelpoPluginParameter;
+
+/** What a send is: decides which activity lamp a successful send lights. */
+enum SendKind : int
+{
+    editorNrpn = 1,
+    editorNote,
+    editorController,
+    programChange,
+    sysExData,
+    firmwarePacket,
+    sysExRequest,
+    dawNote,
+    dawController,
+    dawPitchWheel,
+    dawOther,
+    dawNrpn,
+    dawSysEx
+};
+
+/** Where an incoming message came from. */
+enum MidiSource : int { daw = 0, synth = 1, editor = 2 };
+
+/** The link's sending and receiving: everything to the synthesizer goes through
+    sendToSynth, at once or paced at the send rate; incoming messages are passed on,
+    shown, assembled into NRPN or collected into SysEx replies.
+*/
+class MIDITransceiver : public MIDIConnection
+{
+public:
+    static constexpr juce::uint32 busyWindowCapMs = 300000;
+    static constexpr juce::uint32 pacingLeadMs = 20;
+    static constexpr int maximumSysExBlock = 1048575;
+    static constexpr int nrpnCacheMs = 450;
+    /** Well above the largest reply (a bulk dump collects 4,276,242 bytes). */
+    static constexpr int maximumReplyBytes = 6 * 1024 * 1024;
+
+    MIDITransceiver();
+    ~MIDITransceiver() override;
+
+    /** True only when refused as busy (nothing sent). Sample positions are byte offsets. */
+    bool sendToSynth (const juce::MidiBuffer& messages, bool sendNow, juce::uint32 byteOffset,
+                      int sendKind, const juce::String& statusMessage);
+
+    /** Sends a block of SysEx messages paced from startOffset; returns the offset after the
+        last message sent, or 0 when the block cannot be sent. */
+    juce::uint32 sendSysExData (const juce::uint8* data, juce::uint32 length, juce::uint32 startOffset);
+
+    /** Sends a 10-byte request at once; true when refused as busy. */
+    bool sendRequest (const juce::String& name, int command, int value);
+
+    /** MIDI thread: one NRPN entry as controllers 99, 98, 6 and 38, leaving out the
+        controllers whose value the synthesizer already has. */
+    void sendNRPN (const juce::uint8* nrpn, int sendKind);
+
+    /** MIDI thread: one parsed message from one of the three sources. */
+    void handleMidiMessage (const juce::MidiMessage& message, int source);
+
+    /** MIDI thread: writes one NRPN entry into the current working preset. */
+    virtual void applyNRPNToPatch (const juce::uint8* nrpn) = 0;
+
+    //==============================================================================
+    const juce::uint8 deviceByte = 6;
+    const juce::uint8 channelByte = 1;
+
+    std::atomic<int> sendRate { 11000 };
+    std::atomic<bool> thruEnabled { false };         // stored only: the DAW's MIDI always passes
+    std::atomic<bool> forwardSysExtoDAW { false };   // stored only: nothing goes to the host
+    std::atomic<bool> awaitingReply { false };
+    std::atomic<juce::uint32> awaitingReplySince { 0 };
+
+    // The collected reply, for the decoder on the MIDI thread.
+    bool replyReady = false;
+    juce::uint8 replyCommand = 0;
+    juce::Array<juce::uint8>& getCompletedReply() noexcept { return *completedReceiveBuffer; }
+
+protected:
+    void outputOpened() override;
+
+private:
+    enum class SendResult { sent, busy, noOutput, invalid };
+
+    SendResult send (const juce::MidiBuffer& messages, bool sendNow, juce::uint32 byteOffset,
+                     int sendKind, const juce::String& statusMessage);
+    bool isPacedTransferQueued() const;
+    void receiveSysEx (const juce::uint8* bytes, int numBytes);
+    void abortCollection();
+    void assembleNrpn (int controller, int value, bool fromSynth);
+    void passThrough (const juce::MidiMessage& message, int sendKind, const juce::String& text);
+    void resetNrpnCache (juce::uint32 now) noexcept;
+
+    juce::CriticalSection sendLock;
+    // The busy window as its start and length: elapsed time since the start is an unsigned
+    // difference, right across the counter's wrap and however long ago the window was.
+    juce::uint32 busyStart = 0;
+    juce::uint32 busyLength = 0;
+
+    // Used by sendNRPN on the MIDI thread only; other threads ask for a reset.
+    juce::uint8 sentNrpnCache[3] { 255, 255, 255 };
+    juce::uint32 nrpnCacheResetTime = 0;
+    std::atomic<bool> nrpnCacheResetRequested { false };
+
+    // Reply collection, MIDI thread only.
+    juce::Array<juce::uint8> receiveBuffers[2];
+    juce::Array<juce::uint8>* currentReceiveBuffer = &receiveBuffers[0];
+    juce::Array<juce::uint8>* completedReceiveBuffer = &receiveBuffers[1];
+    int receiveCount = 0;
+    int lastF0Index = -1;
+
+    juce::uint8 synthNrpnAssembly[4] {};
+    int synthNrpnSeen = 0;
+    juce::uint8 dawNrpnAssembly[4] {};
+    int dawNrpnSeen = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (MIDITransceiver)
+};
+} // namespace kelpo

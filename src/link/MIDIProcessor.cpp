@@ -45,12 +45,17 @@ MIDIProcessor::MIDIProcessor (KelpoEditPluginAudioProcessor& owner)
 
 MIDIProcessor::~MIDIProcessor()
 {
+    stopMidiThread();
+    stopTimer();
+    closeAllDevices();
+}
+
+void MIDIProcessor::stopMidiThread()
+{
     // The thread checks for this between packets and transfers, so it ends promptly.
     signalThreadShouldExit();
     notify();
     stopThread (2000);
-    stopTimer();
-    closeAllDevices();
 }
 
 void MIDIProcessor::run()
@@ -853,8 +858,9 @@ void MIDIProcessor::rescanAndConnect()
         autoConnect (false);
     }
 
-    // Only into an empty slot: a host's program change or state must not be replaced.
-    if (! jobPending.load())
+    // Only into an empty slot, so that a host's program change or state is not replaced;
+    // and only with an output to send it on, or it would hold the slot until one opens.
+    if (! jobPending.load() && isOutputOpen())
     {
         const juce::uint8 pageFollows = autoPageChange.load() ? 1 : 0;
         postJob (requestStatus, &pageFollows, 1);

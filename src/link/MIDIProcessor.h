@@ -51,6 +51,10 @@ public:
     /** Any of the program's own threads. True when the job was taken, false when refused. */
     bool postJob (int type, const juce::uint8* data, int numBytes);
 
+    /** Asks the MIDI thread to end and waits for it (2 s at most); it ends between two
+        packets, never inside a send. The link then queues and keeps, but sends nothing. */
+    void stopMidiThread();
+
     /** Takes up the link's options from the plug-in state's settings. */
     void loadSettings();
 

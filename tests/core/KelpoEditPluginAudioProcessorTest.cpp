@@ -146,20 +146,44 @@ TEST (Processor, ProgramNamesAreThePresetNames)
 TEST (Processor, ProgramChangesGoToTheLinkAndOutOfRangeOnesAreIgnored)
 {
     KelpoEditPluginAudioProcessor processor;
+    processor.midiProcessor->stopMidiThread();   // to look at the slot before anything takes the job
 
     processor.setCurrentProgram (50);
     processor.setCurrentProgram (-1);
     EXPECT_FALSE (processor.midiProcessor->isJobPending());
 
     processor.setCurrentProgram (7);
-    // The MIDI thread makes the preset current; until then the old one is reported.
-    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);   // the MIDI thread makes the preset current
 
     MIDIProcessor::Job job;
     ASSERT_TRUE (processor.midiProcessor->takePendingJob (job));
     EXPECT_EQ (job.code, MidiJob::selectPreset);
     ASSERT_EQ (job.data.getSize(), 1u);
     EXPECT_EQ (job.data[0], 7);
+}
+
+TEST (Processor, AProgramChangeWorksWithNoSynthesizerConnected)
+{
+    KelpoEditPluginAudioProcessor processor;
+
+    struct ProgramListener : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            programChanges += details.programChanged ? 1 : 0;
+        }
+        int programChanges = 0;
+    } listener;
+
+    processor.addListener (&listener);
+    processor.setCurrentProgram (7);
+
+    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return listener.programChanges > 0; }));
+    EXPECT_EQ (processor.getCurrentProgram(), 7);
+    EXPECT_EQ (processor.pluginState.getIntSetting (presetPatchNumber), 7);
+    EXPECT_EQ (processor.midiProcessor->statusLines.read (synthOutput), "No Kelpo device available.");
+    processor.removeListener (&listener);
 }
 
 TEST (Processor, RestoringFromAHostThreadUpdatesTheOpenEditorOnTheMessageThread)

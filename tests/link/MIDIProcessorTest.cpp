@@ -9,8 +9,11 @@ namespace kelpo
 {
 namespace
 {
+// The slot on its own: with the MIDI thread stopped nothing takes a job but the test.
 struct JobSlot : ::testing::Test
 {
+    JobSlot() { link.stopMidiThread(); }
+
     KelpoEditPluginAudioProcessor processor;
     MIDIProcessor& link = *processor.midiProcessor;
 

@@ -280,13 +280,18 @@ TEST_F (Link, NrpnLeavesOutWhatTheSynthesizerAlreadyHas)
 
 TEST_F (Link, NrpnValuesThatNeverArrivedAreNotTakenAsKnown)
 {
-    auto primeTheCache = [&]
+    // Sends one entry and returns what reached the synthesizer for it, up to its controller 38.
+    auto sendEntry = [&] (juce::uint8 lsb)
     {
-        queueEditorNrpn ({ 3, 1, 46, 0 });
-        queueEditorNrpn ({ 3, 1, 46, 1 });
-        waitForMessages (8);
-        queueEditorNrpn ({ 3, 1, 46, 2 });
-        ASSERT_EQ (waitForMessages (1).size(), 1u);   // the cache holds 3, 1, 46
+        queueEditorNrpn ({ 3, 1, 46, lsb });
+        std::vector<Bytes> messages;
+        LinkTestRig::waitFor ([&]
+        {
+            for (auto& m : rig.takeSent())
+                messages.push_back (std::move (m));
+            return ! messages.empty() && messages.back() == Bytes { 0xB0, 38, lsb };
+        });
+        return messages;
     };
 
     struct Case { const char* what; std::function<void()> interrupt; };
@@ -324,10 +329,10 @@ TEST_F (Link, NrpnValuesThatNeverArrivedAreNotTakenAsKnown)
 
     for (const auto& c : cases)
     {
-        primeTheCache();
+        sendEntry (1);
+        ASSERT_EQ (sendEntry (2).size(), 1u) << c.what;   // the cache holds 3, 1, 46
         c.interrupt();
-        queueEditorNrpn ({ 3, 1, 46, 4 });
-        EXPECT_EQ (waitForMessages (4).size(), 4u) << c.what;
+        EXPECT_EQ (sendEntry (4).size(), 4u) << c.what;
     }
 }
 

@@ -177,6 +177,7 @@ void MIDIConnection::closeDevice (bool isInput, int index)
             entry->inDevice->stop();
             entry->inDevice.reset();
             statusLines.write (synthInput, "Closing device");
+            inputClosed();
         }
         else
         {

@@ -78,6 +78,9 @@ protected:
     /** Called after an output has opened, with the output list's lock held. */
     virtual void outputOpened() {}
 
+    /** Called after an input has closed, with the input list's lock held. */
+    virtual void inputClosed() {}
+
     /** Stops and closes every device; the owner calls it after stopping the MIDI thread. */
     void closeAllDevices();
 

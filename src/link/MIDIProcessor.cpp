@@ -516,9 +516,14 @@ void MIDIProcessor::handleReplies()
 {
     const auto tab = editorOpen.load() ? editorTabIndex.load() : -1;
 
-    // A request whose reply never comes must not pause the screenshots for good.
+    // A request whose reply never comes must not pause the screenshots for good, nor leave
+    // a reply collected in part to spoil the next one.
     if (awaitingReply.load() && clock.getMillisecondCounter() - awaitingReplySince.load() > replyTimeoutMs)
+    {
         awaitingReply = false;
+        partialReplyOutdated = true;
+        setStatus ("No reply from Kelpo");
+    }
 
     if (tab < 0)
         return;   // replies wait for an editor

@@ -172,6 +172,9 @@ bool MIDITransceiver::sendRequest (const juce::String& name, int command, int va
 {
     if (command != 0x0A && command != 0x10 && command != 0x11)
     {
+        // A reply to an earlier request that stopped half way is given up: the bytes that
+        // follow belong to the reply asked for now.
+        partialReplyOutdated = true;
         awaitingReplySince = clock.getMillisecondCounter();
         awaitingReply = true;
     }
@@ -224,6 +227,19 @@ void MIDITransceiver::sendNRPN (const juce::uint8* nrpn, int sendKind)
     // Values that never reached the synthesizer must not be taken for what it holds.
     if (result != SendResult::sent || (juce::int32) (now - nrpnCacheResetTime) > nrpnCacheMs)
         resetNrpnCache (now);
+}
+
+void MIDITransceiver::inputClosed()
+{
+    // A reply never spans two connections: what came before the close is stale.
+    partialReplyOutdated = true;
+}
+
+void MIDITransceiver::discardPartialReply() noexcept
+{
+    lastF0Index = -1;
+    currentReceiveBuffer->clearQuick();
+    receiveCount = 0;
 }
 
 void MIDITransceiver::outputOpened()
@@ -360,6 +376,12 @@ void MIDITransceiver::abortCollection()
 void MIDITransceiver::receiveSysEx (const juce::uint8* bytes, int numBytes)
 {
     sysExInActive = true;
+
+    if (partialReplyOutdated.exchange (false))
+        discardPartialReply();
+
+    // A long reply is still coming while its packets arrive: the wait for it starts anew.
+    awaitingReplySince = clock.getMillisecondCounter();
 
     // A peer that never sends a last packet must not grow the collection without end.
     if (receiveCount + numBytes > maximumReplyBytes)

@@ -75,7 +75,7 @@ public:
     std::atomic<bool> thruEnabled { false };         // stored only: the DAW's MIDI always passes
     std::atomic<bool> forwardSysExtoDAW { false };   // stored only: nothing goes to the host
     std::atomic<bool> awaitingReply { false };
-    std::atomic<juce::uint32> awaitingReplySince { 0 };
+    std::atomic<juce::uint32> awaitingReplySince { 0 };   // the request, or the last reply packet
 
     // The collected reply, for the decoder on the MIDI thread.
     bool replyReady = false;
@@ -83,7 +83,12 @@ public:
     juce::Array<juce::uint8>& getCompletedReply() noexcept { return *completedReceiveBuffer; }
 
 protected:
+    /** Any thread: the reply collected so far will never be completed; it is dropped
+        before the next SysEx from the synthesizer is collected. */
+    std::atomic<bool> partialReplyOutdated { false };
+
     void outputOpened() override;
+    void inputClosed() override;
 
 private:
     enum class SendResult { sent, busy, noOutput, invalid };
@@ -93,6 +98,7 @@ private:
     bool isPacedTransferQueued() const;
     void receiveSysEx (const juce::uint8* bytes, int numBytes);
     void abortCollection();
+    void discardPartialReply() noexcept;
     void assembleNrpn (int controller, int value, bool fromSynth);
     void passThrough (const juce::MidiMessage& message, int sendKind, const juce::String& text);
     void resetNrpnCache (juce::uint32 now) noexcept;

@@ -1,0 +1,985 @@
+#include <gtest/gtest.h>
+
+#include "core/Crc32.h"
+#include "core/PatchLayout.h"
+#include "core/Records.h"
+#include "support/FakeEditorView.h"
+#include "support/LinkTestRig.h"
+#include "support/MessagePump.h"
+#include "support/SimulatedKelpo6.h"
+
+#include <cstring>
+#include <vector>
+
+// Every job end to end: posted to the link, sent over the virtual ports on the manual
+// clock, answered by the simulated synthesizer, decoded and handed to a fake editor view.
+namespace kelpo
+{
+namespace
+{
+using test::FakeEditorView;
+using test::LinkTestRig;
+using test::SimulatedKelpo6;
+using Bytes = std::vector<juce::uint8>;
+using Call = FakeEditorView::Call;
+
+namespace kelpo6 = test::kelpo6;
+
+constexpr int deadlineMs = 20000;
+constexpr juce::uint32 editBufferTimeMs = 150;   // an edit-buffer transfer at the fastest rate, with room
+
+Bytes withCrc (Bytes data)
+{
+    const auto crc = kelpo6::crc32OfWords (data.data(), data.size());
+
+    for (int i = 0; i < 4; ++i)
+        data.push_back ((juce::uint8) (crc >> (8 * i)));
+
+    return data;
+}
+
+Bytes requestBytes (int command, int value)
+{
+    return { 0xF0, 0x00, 0x2A, 0x5C, 0x06, 0x01, 0x00, (juce::uint8) command, (juce::uint8) value, 0xF7 };
+}
+
+Bytes textBytes (const char* text) { return { text, text + std::strlen (text) }; }
+
+/** The simulator stays silent on the next request of this command. */
+SimulatedKelpo6::ReplyFaults silentReplyTo (int requestCommand)
+{
+    SimulatedKelpo6::ReplyFaults faults;
+    faults.forRequest = requestCommand;
+    faults.silent = true;
+    return faults;
+}
+
+/** The link on the simulated synthesizer, at the fastest send rate, with a second output
+    (the tap, after the synthesizer's in the list) that records every byte the link sends,
+    and a fake editor view registered.
+
+    Before a test starts, the synthesizer is given the plug-in's current preset and the
+    status exchange that the timer's first tick starts is seen through: the timer then
+    stays quiet until the manual clock has moved on by a second, and the tests move it by
+    less than that wherever they let the timer run. */
+struct SimulatorLink : ::testing::Test
+{
+    SimulatorLink()
+    {
+        state().setIntSetting (MIDIsendRate, 1);
+        tap = rig.ports.addOutput ("Kelpo-6 Tap");
+        rig.recordOutput (tap);
+        link().updateDeviceList (true);
+        link().updateDeviceList (false);
+        rig.selectRows (true, LinkTestRig::rowSet ({ 0 }));
+        openOutputs();
+        link().setEditorView (&view);
+        prime();
+    }
+
+    ~SimulatorLink() override
+    {
+        if (processorGone)
+            return;
+
+        link().setEditorView (nullptr);
+        link().setEditorState (false, -1);
+    }
+
+    void prime()
+    {
+        ASSERT_TRUE (post (MidiJob::sendEditBuffer, {}));
+        waitForAWholePass();
+        ASSERT_TRUE (rig.advance (editBufferTimeMs));
+        ASSERT_TRUE (sim.waitForTransfers (1, deadlineMs));
+
+        link().setEditorState (true, 1);
+        quietUntil = rig.clock.getMillisecondCounter() + MIDIProcessor::onceASecondMs;
+        ASSERT_TRUE (pumpTimer ([&]
+        {
+            return view.hasShown ("Received status", synthInput) && ! link().replyForUI.load();
+        }));
+        link().setEditorState (false, -1);
+        waitForAWholePass();
+
+        sim.clearLog();
+        rig.takeSent();
+        view.clear();
+    }
+
+    MIDIProcessor& link() { return rig.link(); }
+    PluginState& state() { return rig.getProcessor().pluginState; }
+    juce::String status (int port) { return link().statusLines.read (port); }
+
+    void openOutputs() { rig.selectRows (false, LinkTestRig::rowSet ({ 0, 1 })); }
+    void closeOutputs() { rig.selectRows (false, {}); }
+
+    bool post (int type, const Bytes& data) { return link().postJob (type, data.data(), (int) data.size()); }
+
+    /** Returns once the MIDI thread has been through a whole pass that began after the
+        call: every job posted before has been dispatched and every reply that had reached
+        the link has been decoded. Works with or without an output: the no-op job used
+        changes the plug-in only. */
+    void waitForAWholePass()
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            ASSERT_TRUE (LinkTestRig::waitFor ([&] { return ! link().isJobPending(); }, deadlineMs));
+            ASSERT_TRUE (link().postJob (MidiJob::selectPreset, nullptr, 0));
+        }
+
+        ASSERT_TRUE (LinkTestRig::waitFor ([&] { return ! link().isJobPending(); }, deadlineMs));
+    }
+
+    ::testing::AssertionResult shows (int port, const juce::String& text)
+    {
+        if (LinkTestRig::waitFor ([&] { return status (port) == text; }, deadlineMs))
+            return ::testing::AssertionSuccess();
+
+        return ::testing::AssertionFailure() << "status line " << port << " reads \"" << status (port)
+                                             << "\" instead of \"" << text << "\"";
+    }
+
+    /** Runs the timer (this thread is the message thread) until the condition holds. The
+        tests keep the clock short of the timer's next once-a-second step, whose status
+        request would cross what they are looking at. */
+    bool pumpTimer (const std::function<bool()>& condition)
+    {
+        EXPECT_LT (rig.clock.getMillisecondCounter(), quietUntil) << "the clock has reached the timer's next rescan";
+        return test::pumpMessagesUntil (condition, deadlineMs);
+    }
+
+    ::testing::AssertionResult decoded()
+    {
+        if (LinkTestRig::waitFor ([&] { return link().replyForUI.load(); }, deadlineMs))
+            return ::testing::AssertionSuccess();
+
+        return ::testing::AssertionFailure() << "no reply decoded; the input's status line reads \""
+                                             << status (synthInput) << "\"";
+    }
+
+    /** Runs the timer until the decoded reply has been handed over. */
+    bool handedOver() { return pumpTimer ([&] { return ! link().replyForUI.load(); }); }
+
+    /** Sends a reply framed as the synthesizer frames it (every packet behind a 12-byte
+        header, 64 stream bytes in 7-bit groups, the last one marked 'I'), a batch of
+        packets at a time, each batch once the link has taken the one before out of its
+        input FIFO. A cable brings a large reply at its own pace; the virtual port would
+        bring all of it at once, faster than any link drains its input. */
+    void feedReply (int command, const Bytes& stream)
+    {
+        constexpr size_t packetsPerBatch = 64;
+        const auto input = sim.getInputPortId();
+        const size_t count = std::max ((size_t) 1, (stream.size() + 63) / 64);
+
+        for (size_t p = 0; p < count; ++p)
+        {
+            const juce::uint8 marker = p + 1 == count ? 'I' : (p == 0 ? 'G' : 'H');
+            Bytes packet { 0xF0, 0x00, 0x2A, 0x5C, 0x06, 0x01, 0x00, (juce::uint8) command, marker, 0, 0, 0 };
+            const auto end = std::min (stream.size(), p * 64 + 64);
+
+            for (auto group = p * 64; group < end; group += 7)
+            {
+                const auto groupEnd = std::min (group + 7, end);
+                juce::uint8 msb = 0;
+
+                for (auto j = group; j < groupEnd; ++j)
+                    msb |= (juce::uint8) ((stream[j] >> 7) << (6 - (j - group)));
+
+                packet.push_back (msb);
+
+                for (auto j = group; j < groupEnd; ++j)
+                    packet.push_back ((juce::uint8) (stream[j] & 0x7F));
+            }
+
+            packet.push_back (0xF7);
+            ASSERT_TRUE (rig.ports.inject (input, packet.data(), (int) packet.size()));
+
+            if ((p + 1) % packetsPerBatch == 0)
+            {
+                ASSERT_TRUE (rig.ports.waitUntilDelivered (deadlineMs));
+                ASSERT_TRUE (LinkTestRig::waitFor ([&] { return link().synthInputFifo.getNumReady() == 0; }, deadlineMs));
+            }
+        }
+    }
+
+    std::vector<Bytes> waitForTapMessages (size_t count)
+    {
+        std::vector<Bytes> messages;
+        LinkTestRig::waitFor ([&]
+        {
+            for (auto& m : rig.takeSent())
+                messages.push_back (std::move (m));
+
+            return messages.size() >= count;
+        }, deadlineMs);
+        return messages;
+    }
+
+    Bytes copyOf (const juce::uint8* block)
+    {
+        const juce::ScopedLock lock (state().getPresetLock());
+        return Bytes (block, block + PluginState::patchSize);
+    }
+
+    Bytes workingPreset (int index) { return copyOf (state().getWorkingPreset (index)); }
+    Bytes storedPreset (int index) { return copyOf (state().getStoredPreset (index)); }
+    Bytes editBuffer() { return copyOf (state().getEditBuffer()); }
+
+    /** Gives the current working preset a name of its own, so that it differs from every
+        copy the synthesizer or the edit buffer holds. */
+    void renameWorkingPreset (const char* name16)
+    {
+        const juce::ScopedLock lock (state().getPresetLock());
+        auto* record = state().getCurrentPreset();
+        Records::setPatchName (name16, record);
+        Records::renewHeader (record, Records::patch);
+    }
+
+    LinkTestRig rig { false };
+    SimulatedKelpo6 sim { rig.ports };
+    FakeEditorView view { &rig.getProcessor().pluginState };
+    test::VirtualMidiPortSystem::PortId tap = -1;
+    juce::uint32 quietUntil = 0;
+    bool processorGone = false;
+};
+
+struct HostDisplay : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+
+    void audioProcessorChanged (juce::AudioProcessor* processor, const ChangeDetails& details) override
+    {
+        if (details.programChanged)
+            programsShown.push_back (processor->getCurrentProgram());
+    }
+
+    std::vector<int> programsShown;
+};
+
+/** Packets of a firmware image as the synthesizer takes them: 64 raw bytes each, 'G' with
+    three zero bytes first, 'I' for packet L / 64 (empty when L is a multiple of 64). */
+std::vector<Bytes> firmwarePackets (const Bytes& image)
+{
+    std::vector<Bytes> packets;
+    const auto last = image.size() / 64;
+
+    for (size_t p = 0; p <= last; ++p)
+    {
+        const juce::uint8 marker = p == 0 ? 'G' : (p == last ? 'I' : 'H');
+        Bytes packet { 0xF0, 0x00, 0x2A, 0x5C, 0x06, 0x01, 0x00, 0x46, marker };
+
+        if (p == 0)
+            packet.insert (packet.end(), { 0, 0, 0 });
+
+        packet.insert (packet.end(), image.begin() + (long) (p * 64), image.begin() + (long) std::min (image.size(), p * 64 + 64));
+        packet.push_back (0xF7);
+        packets.push_back (std::move (packet));
+    }
+
+    return packets;
+}
+
+Bytes sevenBitImage (int size, juce::uint32 seed)
+{
+    auto image = kelpo6::makeBytes (size, seed);
+
+    for (auto& b : image)
+        b &= 0x7F;
+
+    return image;
+}
+} // namespace
+
+//==============================================================================
+using JobsRequests = SimulatorLink;
+
+TEST_F (JobsRequests, EachRequestGoesOutAndItsReplyReachesTheLibrarianTab)
+{
+    sim.setPatch (kelpo6::makePatchRecord (42));
+    link().setEditorState (true, 2);
+
+    struct Case
+    {
+        const char* name;
+        int job;
+        Bytes data;
+        int command, value, kind;
+        Bytes reply;
+        const char* received;
+        int replyCommand;
+        bool paced;   // too large to reach the link in one go (see feedReply)
+    };
+
+    // Requests without a value ignore the data they are given.
+    const Case cases[] {
+        { "Info request", MidiJob::requestInfo, { 9 }, 0x0E, 0, info, sim.getInfo(), "Received Kelpo info", 0x2A, false },
+        { "global setup data cmd", MidiJob::requestSetup, {}, 0x0F, 0, setup, sim.getSetup(), "Received setup data", 0x2D, false },
+        { "get patch cmd", MidiJob::requestPatch, { 9 }, 0x14, 0, singlePatch, sim.getPatch(), "Received patch", 0x32, false },
+        { "get bank patches cmd", MidiJob::requestPatchBank, { 3 }, 0x15, 3, patchBank, sim.getPatchBank (3), "Received patch bank", 0x33, true },
+        { "get pattern cmd", MidiJob::requestPattern, {}, 0x19, 0, singlePattern, sim.getPattern(), "Received pattern", 0x37, false },
+        { "get patterns bank cmd", MidiJob::requestPatternBank, { 5 }, 0x1A, 5, patternBank, sim.getPatternBank (5), "Received pattern bank", 0x38, true },
+        { "get sequence cmd", MidiJob::requestSequence, { 1 }, 0x1E, 0, singleSequence, sim.getSequence(), "Received sequence", 0x3C, true },
+        { "get sequence bank cmd", MidiJob::requestSequenceBank, { 2 }, 0x1F, 2, sequenceBank, sim.getSequenceBank (2), "Received sequence bank", 0x3D, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto deliveredBefore = view.count (Call::deliverReply);
+
+        if (c.paced)
+            sim.setNextReplyFaults (silentReplyTo (c.command));
+
+        ASSERT_TRUE (post (c.job, c.data));
+        EXPECT_EQ (waitForTapMessages (1), (std::vector<Bytes> { requestBytes (c.command, c.value) }));
+        EXPECT_TRUE (shows (synthOutput, juce::String ("SysEx: ") + c.name));
+
+        if (c.paced)
+            feedReply (c.replyCommand, withCrc (c.reply));
+
+        ASSERT_TRUE (decoded());
+        EXPECT_EQ (status (synthInput), c.received);
+        ASSERT_TRUE (handedOver());
+
+        const auto delivered = view.callsOf (Call::deliverReply);
+        ASSERT_EQ ((int) delivered.size(), deliveredBefore + 1);
+        EXPECT_EQ (delivered.back().number, c.kind);
+        EXPECT_TRUE (delivered.back().bytes == withCrc (c.reply));
+    }
+
+    EXPECT_EQ (sim.getRequests().size(), std::size (cases));
+    EXPECT_EQ (view.getCallsOffTheMessageThread(), 0);
+}
+
+TEST_F (JobsRequests, TheStatusRequestCarriesThePageFlagAndItsReplyIsOnlyShown)
+{
+    link().setEditorState (true, 2);
+
+    for (const juce::uint8 pageFollows : { 0, 1 })
+    {
+        SCOPED_TRACE ((int) pageFollows);
+        ASSERT_TRUE (post (MidiJob::requestStatus, { pageFollows }));
+        EXPECT_EQ (waitForTapMessages (1), (std::vector<Bytes> { requestBytes (0x11, pageFollows) }));
+        EXPECT_TRUE (shows (synthOutput, "SysEx: Status request"));
+
+        ASSERT_TRUE (decoded());
+        EXPECT_EQ (status (synthInput), "Received status");
+        ASSERT_TRUE (handedOver());
+    }
+
+    // The synthesizer holds what the link sent last: nothing is sent back, nothing delivered.
+    waitForAWholePass();
+    ASSERT_TRUE (rig.advance (editBufferTimeMs));
+    EXPECT_EQ (rig.numSent(), 0u);
+    EXPECT_EQ (view.count (Call::deliverReply), 0);
+}
+
+TEST_F (JobsRequests, ARequestWithoutItsValueSendsNothingAndFreesTheSlot)
+{
+    for (const auto job : { MidiJob::requestPatchBank, MidiJob::requestPatternBank, MidiJob::requestSequenceBank, MidiJob::requestStatus })
+    {
+        ASSERT_TRUE (post (job, {})) << job;
+        waitForAWholePass();
+    }
+
+    EXPECT_EQ (rig.numSent(), 0u);
+    EXPECT_TRUE (sim.getRequests().empty());
+}
+
+//==============================================================================
+using JobsBulk = SimulatorLink;
+
+TEST_F (JobsBulk, ABackupAsksForTheWholeMemoryAndDeliversIt)
+{
+    sim.setMemory (kelpo6::makeBytes (kelpo6::memorySize, 1234));
+    link().setEditorState (true, 1);
+
+    sim.setNextReplyFaults (silentReplyTo (0x0C));
+    ASSERT_TRUE (post (MidiJob::requestBulk, { 7 }));
+    EXPECT_EQ (waitForTapMessages (1), (std::vector<Bytes> { requestBytes (0x0C, 0) }));
+    EXPECT_TRUE (shows (synthOutput, "SysEx: bulk FLASH data cmd"));
+    EXPECT_EQ (sim.getRequestCount (0x0C), 1);
+    feedReply (0x0C, withCrc (sim.getMemory()));
+
+    ASSERT_TRUE (decoded());
+    EXPECT_EQ (status (synthInput), "Received bulk data");
+    ASSERT_TRUE (handedOver());
+
+    const auto delivered = view.callsOf (Call::deliverReply);
+    ASSERT_EQ (delivered.size(), 1u);
+    EXPECT_EQ (delivered[0].number, bulk);
+    EXPECT_EQ (delivered[0].bytes.size(), 3145732u);
+    EXPECT_TRUE (delivered[0].bytes == withCrc (sim.getMemory()));
+}
+
+TEST_F (JobsBulk, ARestoreSendsEightTransfersThatArriveIntact)
+{
+    struct Case { int imageSize; size_t transfers; };
+    // A transfer that the image does not cover in full is not sent.
+    const Case cases[] { { kelpo6::memorySize, 8 }, { kelpo6::memorySize - 1, 7 }, { 393216, 1 }, { 393215, 0 } };
+    const int firstSectors[8][2] { { 0, 0 }, { 0, 96 }, { 1, 64 }, { 2, 32 }, { 3, 0 }, { 3, 96 }, { 4, 64 }, { 5, 32 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.imageSize);
+        const auto before = sim.getMemory();
+        const auto image = kelpo6::makeBytes (c.imageSize, (juce::uint32) c.imageSize);
+        sim.clearLog();
+
+        ASSERT_TRUE (post (MidiJob::sendBulk, image));
+        waitForAWholePass();
+        ASSERT_TRUE (rig.advance (1000000));
+
+        const auto transfers = sim.getTransfers();
+        ASSERT_EQ (transfers.size(), c.transfers);
+
+        for (size_t k = 0; k < transfers.size(); ++k)
+        {
+            const auto& t = transfers[k];
+            EXPECT_EQ (t.command, 0x0D) << k;
+            EXPECT_EQ (t.p1, firstSectors[k][0]) << k;
+            EXPECT_EQ (t.p2, firstSectors[k][1]) << k;
+            EXPECT_EQ (t.p3, 96) << k;
+            EXPECT_TRUE (t.isGood()) << k;
+            EXPECT_TRUE (std::equal (t.data.begin(), t.data.end(), image.begin() + (long) (k * 393216))) << k;
+        }
+
+        auto expectedMemory = before;
+        std::copy (image.begin(), image.begin() + (long) (c.transfers * 393216), expectedMemory.begin());
+        EXPECT_TRUE (sim.getMemory() == expectedMemory);
+
+        if (c.transfers > 0)
+        {
+            EXPECT_EQ (status (synthOutput), "Sending SysEx data...");
+        }
+    }
+}
+
+TEST_F (JobsBulk, AtTheSlowestRateEveryPacketKeepsItsOwnTimePastTheBusyWindowsCap)
+{
+    state().setIntSetting (MIDIsendRate, 7);
+    const auto image = kelpo6::makeBytes (kelpo6::memorySize, 77);
+
+    ASSERT_TRUE (post (MidiJob::sendBulk, image));
+    waitForAWholePass();
+
+    // 300 s into the restore at 3044 bytes a second not even the first transfer is due.
+    ASSERT_TRUE (rig.advance (MIDITransceiver::busyWindowCapMs + 1));
+    EXPECT_TRUE (sim.getTransfers().empty());
+    EXPECT_GT (rig.numSent(), 0u);
+
+    ASSERT_TRUE (rig.advance (3000000));
+    const auto transfers = sim.getTransfers();
+    ASSERT_EQ (transfers.size(), 8u);
+
+    for (const auto& t : transfers)
+        EXPECT_TRUE (t.isGood());
+
+    EXPECT_TRUE (sim.getMemory() == image);
+}
+
+TEST_F (JobsBulk, DestroyingThePluginWhileARestoreIsOnTheWireEndsCleanly)
+{
+    state().setIntSetting (MIDIsendRate, 7);
+    ASSERT_TRUE (post (MidiJob::sendBulk, kelpo6::makeBytes (kelpo6::memorySize, 78)));
+    waitForAWholePass();
+    ASSERT_TRUE (rig.advance (100000));
+    ASSERT_GT (rig.numSent(), 0u);
+
+    rig.destroyProcessor();
+    processorGone = true;
+
+    // Nothing that was still queued goes out afterwards.
+    const auto sentAtShutdown = rig.numSent();
+    rig.clock.advance (3000000);
+    EXPECT_EQ (rig.numSent(), sentAtShutdown);
+    EXPECT_TRUE (sim.getTransfers().empty());
+}
+
+TEST_F (JobsBulk, DestroyingThePluginRightAfterPostingARestoreEndsCleanly)
+{
+    // The MIDI thread may be anywhere in the dispatch of the eight transfers.
+    ASSERT_TRUE (post (MidiJob::sendBulk, kelpo6::makeBytes (kelpo6::memorySize, 79)));
+
+    rig.destroyProcessor();
+    processorGone = true;
+
+    rig.clock.advance (3000000);
+    EXPECT_EQ (rig.numSent(), 0u);
+    EXPECT_TRUE (sim.getTransfers().empty());
+}
+
+//==============================================================================
+using JobsFirmware = SimulatorLink;
+
+TEST_F (JobsFirmware, AnImageGoesOutInPacketsOfSixtyFourBytesUnchanged)
+{
+    struct Case { int size; size_t packets; };
+    const Case cases[] { { 1024, 17 }, { 1000, 16 }, { 64, 2 }, { 200, 4 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.size);
+        const auto image = sevenBitImage (c.size, (juce::uint32) c.size);
+        const auto expected = firmwarePackets (image);
+        ASSERT_EQ (expected.size(), c.packets);
+
+        ASSERT_TRUE (post (MidiJob::sendFirmware, image));
+        waitForAWholePass();
+        ASSERT_TRUE (rig.advance (1000));
+
+        EXPECT_EQ (rig.takeSent(), expected);
+        EXPECT_EQ (status (synthOutput), "Sending Firmware data SysEx");
+
+        const auto transfer = sim.getLastTransfer (0x46);
+        ASSERT_TRUE (transfer.has_value());
+        EXPECT_EQ (transfer->packets, (int) c.packets);
+        EXPECT_EQ (transfer->p1 + transfer->p2 + transfer->p3, 0);
+        EXPECT_TRUE (transfer->isGood());
+        EXPECT_TRUE (sim.getFirmware() == image);
+    }
+}
+
+TEST_F (JobsFirmware, AnImageThatCannotBeSentIsRefusedAndNothingGoesOut)
+{
+    auto withHighByte = sevenBitImage (1024, 1);
+    withHighByte[500] = 0x80;
+
+    EXPECT_FALSE (post (MidiJob::sendFirmware, sevenBitImage (63, 2)));
+    EXPECT_FALSE (post (MidiJob::sendFirmware, withHighByte));
+
+    waitForAWholePass();
+    ASSERT_TRUE (rig.advance (1000));
+    EXPECT_EQ (rig.numSent(), 0u);
+    EXPECT_TRUE (sim.getTransfers().empty());
+}
+
+//==============================================================================
+using JobsSetup = SimulatorLink;
+
+TEST_F (JobsSetup, ARestoreReachesTheSynthesizerAndComesBackOnRequest)
+{
+    const auto block = kelpo6::makeBytes (256, 31);
+    ASSERT_FALSE (sim.getSetup() == block);
+
+    ASSERT_TRUE (post (MidiJob::sendSetup, block));
+    waitForAWholePass();
+    ASSERT_TRUE (rig.advance (100));
+
+    const auto transfer = sim.getLastTransfer (0x2D);
+    ASSERT_TRUE (transfer.has_value());
+    EXPECT_EQ (transfer->p1 + transfer->p2 + transfer->p3, 0);
+    EXPECT_EQ (transfer->packets, 5);
+    EXPECT_TRUE (transfer->isGood());
+    EXPECT_TRUE (sim.getSetup() == block);
+    EXPECT_EQ (status (synthOutput), "Sending SysEx data...");
+
+    link().setEditorState (true, 1);
+    ASSERT_TRUE (post (MidiJob::requestSetup, {}));
+    ASSERT_TRUE (decoded());
+    ASSERT_TRUE (handedOver());
+
+    const auto delivered = view.callsOf (Call::deliverReply);
+    ASSERT_EQ (delivered.size(), 1u);
+    EXPECT_EQ (delivered[0].number, setup);
+    EXPECT_TRUE (delivered[0].bytes == withCrc (block));
+}
+
+//==============================================================================
+using JobsEditBuffer = SimulatorLink;
+
+TEST_F (JobsEditBuffer, TheCurrentWorkingPresetGoesOutAsTheSingleEditPatch)
+{
+    renameWorkingPreset ("Edited for send ");
+    const auto preset = workingPreset (0);
+
+    ASSERT_TRUE (post (MidiJob::sendEditBuffer, { 1 }));
+    waitForAWholePass();
+    ASSERT_TRUE (rig.advance (editBufferTimeMs));
+
+    const auto transfer = sim.getLastTransfer (0x32);
+    ASSERT_TRUE (transfer.has_value());
+    EXPECT_EQ (transfer->p1, 0x7E);
+    EXPECT_EQ (transfer->p2, 0);
+    EXPECT_EQ (transfer->p3, 0);
+    EXPECT_EQ (transfer->packets, 65);
+    EXPECT_TRUE (transfer->isGood());
+    EXPECT_TRUE (transfer->data == preset);
+    EXPECT_EQ (link().getLastSentPatchCrc(), sim.getPatchBodyCrc());
+    EXPECT_EQ (status (synthOutput), "Sending SysEx data...");
+}
+
+//==============================================================================
+using JobsProgramChange = SimulatorLink;
+
+TEST_F (JobsProgramChange, GoesOutOnTheFirstChannelAndNumbersTheNextEditBufferSend)
+{
+    struct Case { int program; juce::uint8 sent; };
+    // A program number of 0x80 or more keeps its low seven bits on the wire.
+    const Case cases[] { { 5, 5 }, { 127, 127 }, { 0x85, 0x05 }, { 0, 0 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.program);
+        sim.clearLog();
+
+        ASSERT_TRUE (post (MidiJob::sendProgramChange, { (juce::uint8) c.program }));
+        EXPECT_EQ (waitForTapMessages (1), (std::vector<Bytes> { { 0xC0, c.sent } }));
+        EXPECT_EQ (sim.getProgramChanges(), (std::vector<int> { c.sent }));
+        EXPECT_TRUE (shows (synthOutput, "program change " + juce::String (c.program)));
+
+        ASSERT_TRUE (post (MidiJob::sendEditBuffer, {}));
+        waitForAWholePass();
+        ASSERT_TRUE (rig.advance (editBufferTimeMs));
+        const auto transfer = sim.getLastTransfer (0x32);
+        ASSERT_TRUE (transfer.has_value());
+        EXPECT_EQ (transfer->p2, c.sent);
+        EXPECT_TRUE (transfer->isGood());
+        rig.takeSent();
+    }
+}
+
+TEST_F (JobsProgramChange, WaitsForAnOutputAndGoesOutWhenOneOpens)
+{
+    closeOutputs();
+    ASSERT_TRUE (post (MidiJob::sendProgramChange, { 9 }));
+    EXPECT_TRUE (link().isJobPending());   // not taken without an output
+
+    openOutputs();
+    ASSERT_TRUE (sim.waitUntil ([&] { return ! sim.getProgramChanges().empty(); }, deadlineMs));
+    EXPECT_EQ (sim.getProgramChanges(), (std::vector<int> { 9 }));
+    EXPECT_FALSE (link().isJobPending());
+}
+
+//==============================================================================
+using JobsModuleReset = SimulatorLink;
+
+namespace
+{
+void putLittleEndian (juce::uint8* location, PatchLayout::FieldType type, int value)
+{
+    const int numBytes = type == PatchLayout::FieldType::uint8 ? 1 : (type == PatchLayout::FieldType::int32 ? 4 : 2);
+
+    for (int i = 0; i < numBytes; ++i)
+        location[i] = (juce::uint8) ((juce::uint32) value >> (8 * i));
+}
+
+/** What a module reset leaves: every field of the module's block at its reset value, the
+    base value counted from the block's base offset, the rest of the record as it was and
+    a renewed header. */
+Bytes afterReset (Bytes record, int module)
+{
+    const auto blockOffset = PatchLayout::moduleBlockOffset (module);
+
+    if (blockOffset >= 0)
+    {
+        auto* block = record.data() + blockOffset;
+        const auto baseOffset = (juce::int16) (block[PatchLayout::baseOffsetField] | (block[PatchLayout::baseOffsetField + 1] << 8));
+        int numFields = 0;
+        const auto* fields = PatchLayout::getModuleFields (numFields);
+
+        for (int i = 0; i < numFields; ++i)
+        {
+            const auto& field = fields[i];
+            auto value = field.resetValue;
+
+            if (field.conversion == PatchLayout::Conversion::baseValue)
+                value = (PatchLayout::isPitchModule (module) ? PatchLayout::pitchResetBaseValue : 0) - baseOffset;
+
+            putLittleEndian (block + field.offset, field.type, value);
+        }
+    }
+
+    Records::renewHeader (record.data(), Records::patch);
+    return record;
+}
+} // namespace
+
+TEST_F (JobsModuleReset, ResetsTheModulesBlockOfTheWorkingPresetAndSendsIt)
+{
+    // A plain module, an oscillator pitch (its base value resets to 18000), the module that
+    // shares its block with module 29, and module 0, which resets nothing.
+    for (const int module : { 2, 3, 30, 0 })
+    {
+        SCOPED_TRACE (module);
+
+        {
+            // Every byte of the record but its header is made something no reset writes.
+            const juce::ScopedLock lock (state().getPresetLock());
+            auto* record = state().getCurrentPreset();
+
+            for (int i = 8; i < PluginState::patchSize; ++i)
+                record[i] = (juce::uint8) (0x41 + (i * 7 + module) % 23);
+
+            const auto blockOffset = PatchLayout::moduleBlockOffset (module);
+
+            if (blockOffset >= 0)
+                putLittleEndian (record + blockOffset + PatchLayout::baseOffsetField, PatchLayout::FieldType::int16, -250);
+        }
+
+        const auto expected = afterReset (workingPreset (0), module);
+        ASSERT_TRUE (Records::isValid (expected.data(), Records::patch));
+        sim.clearLog();
+
+        ASSERT_TRUE (post (MidiJob::resetModule, { (juce::uint8) module, 0, 0, 0 }));
+        waitForAWholePass();
+        EXPECT_TRUE (workingPreset (0) == expected);
+        EXPECT_TRUE (editBuffer() == expected);   // refreshed at the end of the pass
+
+        ASSERT_TRUE (rig.advance (editBufferTimeMs));
+        const auto transfer = sim.getLastTransfer (0x32);
+        ASSERT_TRUE (transfer.has_value());
+        EXPECT_TRUE (transfer->isGood());
+        EXPECT_EQ (transfer->p1, 0x7E);
+        EXPECT_TRUE (transfer->data == expected);
+        EXPECT_EQ (link().getLastSentPatchCrc(), crcOfPatchBody (expected.data()));
+        EXPECT_EQ (status (synthOutput), "Sending SysEx data...");
+    }
+}
+
+TEST_F (JobsModuleReset, WithoutAnOutputThePresetIsResetAllTheSame)
+{
+    closeOutputs();
+    const auto expected = afterReset (workingPreset (0), 5);
+
+    ASSERT_TRUE (post (MidiJob::resetModule, { 5, 0, 0, 0 }));
+    waitForAWholePass();
+
+    EXPECT_TRUE (workingPreset (0) == expected);
+    EXPECT_TRUE (editBuffer() == expected);
+    EXPECT_EQ (status (synthOutput), "No Kelpo device available.");
+    EXPECT_TRUE (sim.getTransfers().empty());
+}
+
+//==============================================================================
+using JobsSelectPreset = SimulatorLink;
+
+TEST_F (JobsSelectPreset, MakesThePresetCurrentSendsItAndTellsTheHost)
+{
+    state().changePresetName (7, "Preset Seven");
+    HostDisplay host;
+    rig.getProcessor().addListener (&host);
+
+    struct Case { const char* what; int index; bool withOutput; int current; };
+    // An index past the last preset changes nothing, yet sends the current preset.
+    const Case cases[] {
+        { "preset 7", 7, true, 7 },
+        { "preset 3 without an output", 3, false, 3 },
+        { "index 50", 50, true, 3 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        sim.clearLog();
+        host.programsShown.clear();
+
+        if (! c.withOutput)
+            closeOutputs();
+
+        ASSERT_TRUE (post (MidiJob::selectPreset, { (juce::uint8) c.index }));
+        waitForAWholePass();
+
+        EXPECT_EQ (state().getCurrentIndex(), c.current);
+        EXPECT_EQ (state().getIntSetting (presetPatchNumber), c.current);
+        EXPECT_TRUE (editBuffer() == workingPreset (c.current));   // the hand-over at the end of the pass
+
+        ASSERT_TRUE (rig.advance (editBufferTimeMs));
+
+        if (c.withOutput)
+        {
+            const auto transfer = sim.getLastTransfer (0x32);
+            ASSERT_TRUE (transfer.has_value());
+            EXPECT_TRUE (transfer->isGood());
+            EXPECT_TRUE (transfer->data == workingPreset (c.current));
+            EXPECT_EQ (status (synthOutput), "Sending SysEx data...");
+        }
+        else
+        {
+            EXPECT_TRUE (sim.getTransfers().empty());
+            EXPECT_EQ (status (synthOutput), "No Kelpo device available.");
+        }
+
+        ASSERT_TRUE (pumpTimer ([&] { return ! host.programsShown.empty(); }));
+        EXPECT_EQ (host.programsShown, (std::vector<int> { c.current }));
+        EXPECT_EQ (rig.getProcessor().getCurrentProgram(), c.current);
+
+        openOutputs();
+    }
+
+    rig.getProcessor().removeListener (&host);
+}
+
+TEST_F (JobsSelectPreset, TheEditBufferFollowsOnlyOnceThePanelHasReadIt)
+{
+    state().changePresetName (7, "Preset Seven");
+    link().setEditorState (true, 0);
+
+    // The panel is about to read the edit buffer: the MIDI thread leaves it alone meanwhile.
+    ASSERT_TRUE (link().postJob (MidiJob::refreshPanel, nullptr, 0));
+    ASSERT_TRUE (LinkTestRig::waitFor ([&] { return link().panelRefreshPending.load(); }, deadlineMs));
+    const auto beingRead = editBuffer();
+
+    ASSERT_TRUE (post (MidiJob::selectPreset, { 7 }));
+    waitForAWholePass();
+    ASSERT_TRUE (rig.advance (editBufferTimeMs));
+    ASSERT_TRUE (sim.waitForTransfers (1, deadlineMs));
+    EXPECT_EQ (state().getCurrentIndex(), 7);
+    EXPECT_TRUE (editBuffer() == beingRead);
+
+    ASSERT_TRUE (pumpTimer ([&] { return view.count (Call::updateControlsFromPatch) >= 2; }));
+    const auto refreshes = view.callsOf (Call::updateControlsFromPatch);
+    EXPECT_TRUE (refreshes[0].bytes == beingRead);
+    EXPECT_TRUE (refreshes[1].bytes == workingPreset (7));
+}
+
+//==============================================================================
+using JobsRenamePreset = SimulatorLink;
+
+TEST_F (JobsRenamePreset, RenamesBothCopiesAndTheNextStatusReplySendsTheRenamedPreset)
+{
+    struct Case { const char* name; const char* stored; };
+    const Case cases[] {
+        { "Short", "Short           " },                   // padded with spaces
+        { "Exactly sixteen!", "Exactly sixteen!" },
+        { "Seventeen letters", "Seventeen letter" },       // cut
+    };
+
+    link().setEditorState (true, 1);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        sim.clearLog();
+        state().presetsChanged = false;
+
+        ASSERT_TRUE (post (MidiJob::renamePreset, textBytes (c.name)));
+        waitForAWholePass();
+        ASSERT_TRUE (rig.advance (editBufferTimeMs));
+        EXPECT_EQ (rig.numSent(), 0u);   // nothing goes out now
+
+        const auto working = workingPreset (0);
+        EXPECT_TRUE (storedPreset (0) == working);
+        EXPECT_EQ (Records::getPatchName (working.data()), c.stored);
+        EXPECT_TRUE (Records::isValid (working.data(), Records::patch));
+        EXPECT_TRUE (state().presetsChanged.load());
+        EXPECT_EQ (link().getLastSentPatchCrc(), crcOfPatchBody (working.data()));
+
+        // The synthesizer still reports the old patch: the patch sync sends the renamed one.
+        ASSERT_TRUE (post (MidiJob::requestStatus, { 0 }));
+        ASSERT_TRUE (decoded());
+        ASSERT_TRUE (handedOver());
+        waitForAWholePass();
+        ASSERT_TRUE (rig.advance (editBufferTimeMs));
+
+        const auto transfer = sim.getLastTransfer (0x32);
+        ASSERT_TRUE (transfer.has_value());
+        EXPECT_TRUE (transfer->isGood());
+        EXPECT_TRUE (transfer->data == working);
+        EXPECT_EQ (sim.getPatchBodyCrc(), link().getLastSentPatchCrc());
+        rig.takeSent();
+    }
+}
+
+TEST_F (JobsRenamePreset, WithoutAnOutputThePresetIsRenamedAllTheSame)
+{
+    closeOutputs();
+    ASSERT_TRUE (post (MidiJob::renamePreset, textBytes ("Offline")));
+    waitForAWholePass();
+
+    EXPECT_EQ (Records::getPatchName (workingPreset (0).data()), "Offline         ");
+    EXPECT_EQ (Records::getPatchName (storedPreset (0).data()), "Offline         ");
+    EXPECT_FALSE (link().isJobPending());
+}
+
+//==============================================================================
+using JobsEditorMessages = SimulatorLink;
+
+TEST_F (JobsEditorMessages, ChannelMessagesGoOutWithTheChannelByteInTheirStatus)
+{
+    struct Case { Bytes queued, sent; const char* shown; };
+    const Case cases[] {
+        { { 0x90, 60, 100 }, { 0x91, 60, 100 }, "Note on: C1 vel = 100" },
+        { { 0x80, 60, 0 }, { 0x81, 60, 0 }, "Note off: C1 vel = 0" },
+        { { 0xB0, 7, 90 }, { 0xB1, 7, 90 }, "Volume (coarse) 90" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.shown);
+        ASSERT_TRUE (post (MidiJob::queueEditorMessage, c.queued));
+        EXPECT_EQ (waitForTapMessages (1), (std::vector<Bytes> { c.sent }));
+        EXPECT_TRUE (shows (synthOutput, c.shown));
+    }
+
+    ASSERT_TRUE (sim.waitForChannelMessages (3, deadlineMs));
+    const auto heard = sim.getChannelMessages();
+    EXPECT_TRUE (heard[0].isNoteOn() && heard[0].getChannel() == 2);
+    EXPECT_TRUE (heard[2].isController() && heard[2].getControllerValue() == 90);
+}
+
+TEST_F (JobsEditorMessages, NrpnFromThePanelReachesTheSynthesizerWhole)
+{
+    ASSERT_TRUE (post (MidiJob::queueEditorNrpn, { 2, 1, 64, 100 }));
+    EXPECT_EQ (waitForTapMessages (4), (std::vector<Bytes> { { 0xB0, 99, 2 }, { 0xB0, 98, 1 }, { 0xB0, 6, 64 }, { 0xB0, 38, 100 } }));
+    EXPECT_TRUE (shows (synthOutput, " 2 1 40 64 from KelpoEdit"));
+
+    ASSERT_TRUE (sim.waitForNrpn (1, deadlineMs));
+    EXPECT_EQ (sim.getNrpn(), (std::vector<SimulatedKelpo6::Nrpn> { { 2, 1, 64, 100 } }));
+}
+
+//==============================================================================
+using JobsRefreshPanel = SimulatorLink;
+
+TEST_F (JobsRefreshPanel, ThePanelReadsTheWorkingPresetAndNothingIsSent)
+{
+    link().setEditorState (true, 0);
+    renameWorkingPreset ("Refresh me      ");
+
+    ASSERT_TRUE (link().postJob (MidiJob::refreshPanel, nullptr, 0));
+    ASSERT_TRUE (pumpTimer ([&] { return view.count (Call::updateControlsFromPatch) == 1; }));
+    EXPECT_TRUE (view.callsOf (Call::updateControlsFromPatch)[0].bytes == workingPreset (0));
+
+    waitForAWholePass();
+    ASSERT_TRUE (rig.advance (editBufferTimeMs));
+    EXPECT_EQ (rig.numSent(), 0u);
+}
+
+//==============================================================================
+using JobsSlot = SimulatorLink;
+
+TEST_F (JobsSlot, WithAnEditorOpenASecondJobIsRefusedWithoutOneItReplacesThePending)
+{
+    struct Case { const char* what; bool editorOpen; bool secondTaken; int requestSent; };
+    const Case cases[] {
+        { "editor open", true, false, 0x14 },
+        { "no editor", false, true, 0x0E },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        sim.clearLog();
+        link().setEditorState (c.editorOpen, 2);
+        closeOutputs();
+
+        ASSERT_TRUE (post (MidiJob::requestPatch, {}));
+        EXPECT_EQ (post (MidiJob::requestInfo, {}), c.secondTaken);
+
+        openOutputs();
+        ASSERT_TRUE (sim.waitForRequests (1, deadlineMs));
+        waitForAWholePass();
+
+        const auto requests = sim.getRequests();
+        ASSERT_EQ (requests.size(), 1u);
+        EXPECT_EQ (requests[0].command, c.requestSent);
+
+        if (c.editorOpen)
+        {
+            ASSERT_TRUE (decoded());
+            ASSERT_TRUE (handedOver());
+        }
+    }
+}
+} // namespace kelpo

@@ -88,7 +88,6 @@ public:
 
     int getReplyKind() const noexcept { return replyKind; }
     const juce::Array<juce::uint8>& getDecodedReply() const noexcept { return decodedReply; }
-    const juce::uint8* getScreenshotBitmap() const noexcept { return screenshotBitmap; }
     juce::uint32 getLastSentPatchCrc() const noexcept { return lastSentPatchCrc.load(); }
 
     //==============================================================================

@@ -236,6 +236,21 @@ TEST (HostParameters, OnlyTheEchoOfASynthesizerValueIsSwallowed)
     EXPECT_EQ (wire.waitForEntries (2), (std::vector<Entry> { { 0, 4, 64, 8 }, { 0, 4, 64, 7 } }));
 }
 
+TEST (HostParameters, APanelEditMovesItsHostParameterAndReachesTheSynthesizerOnce)
+{
+    WireRig wire;
+    auto& level = parameterNamed (wire.processor, "OSC1 Level");
+    const juce::uint8 nrpn[4] { 2, 1, 72, 0 };     // 1024 after the offset
+
+    wire.rig.link().sendParameterChange (MidiJob::queueEditorNrpn, nrpn);
+    EXPECT_EQ (level.get(), 1024);
+    EXPECT_EQ (wire.waitForEntries (1), (std::vector<Entry> { { 2, 1, 72, 0 } }));
+
+    // The parameter did not send it a second time: the next thing on the wire is this.
+    hostSets (parameterNamed (wire.processor, "EG1 Decay"), 77);
+    EXPECT_EQ (wire.waitForEntries (1), (std::vector<Entry> { { 0, 28, 64, 77 } }));
+}
+
 TEST (HostParameters, ChangesFromSeveralThreadsAtOnceAllReachTheSynthesizer)
 {
     WireRig wire;

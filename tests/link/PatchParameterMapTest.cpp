@@ -28,7 +28,7 @@ using Record = std::array<juce::uint8, (size_t) recordSize>;
 
 enum class Kind { clamped, time, base };
 
-struct FieldSpec
+struct FieldCase
 {
     int parameter;
     int offset;     // from the start of the record (globals) or of the module block
@@ -38,9 +38,9 @@ struct FieldSpec
     std::string name;
 };
 
-std::vector<FieldSpec> globalSpecs()
+std::vector<FieldCase> globalSpecs()
 {
-    std::vector<FieldSpec> specs;
+    std::vector<FieldCase> specs;
 
     for (int x = 0; x < 4; ++x)
     {
@@ -76,9 +76,9 @@ std::vector<FieldSpec> globalSpecs()
     return specs;
 }
 
-std::vector<FieldSpec> moduleSpecs()
+std::vector<FieldCase> moduleSpecs()
 {
-    std::vector<FieldSpec> specs {
+    std::vector<FieldCase> specs {
         { 1,  0,  4, 0, 0,        Kind::base,    "base value" },
         { 10, 4,  2, 0, 4095,     Kind::clamped, "EG delay" },
         { 13, 6,  2, 0, 4095,     Kind::clamped, "EG sustain" },
@@ -260,19 +260,19 @@ struct PatchParameterMap : ::testing::Test
     }
 
     /** Every value worth trying on a field, with what it stores (before any base offset). */
-    static std::vector<std::pair<int, long long>> valuesFor (const FieldSpec& spec, int module)
+    static std::vector<std::pair<int, long long>> valuesFor (const FieldCase& fieldCase, int module)
     {
         std::vector<std::pair<int, long long>> values;   // wire value, stored value
 
-        switch (spec.kind)
+        switch (fieldCase.kind)
         {
             case Kind::clamped:
             {
-                const std::set<int> signedValues { -8192, spec.minimum - 1, spec.minimum, spec.minimum + 1,
-                                                   (spec.minimum + spec.maximum) / 2,
-                                                   spec.maximum - 1, spec.maximum, spec.maximum + 1, 8191 };
+                const std::set<int> signedValues { -8192, fieldCase.minimum - 1, fieldCase.minimum, fieldCase.minimum + 1,
+                                                   (fieldCase.minimum + fieldCase.maximum) / 2,
+                                                   fieldCase.maximum - 1, fieldCase.maximum, fieldCase.maximum + 1, 8191 };
                 for (auto v : signedValues)
-                    values.push_back ({ v + 8192, std::clamp (v, spec.minimum, spec.maximum) });
+                    values.push_back ({ v + 8192, std::clamp (v, fieldCase.minimum, fieldCase.maximum) });
                 break;
             }
 
@@ -309,9 +309,9 @@ struct PatchParameterMap : ::testing::Test
 
 TEST_F (PatchParameterMap, GlobalParametersWriteTheirFieldsClampedOrAsTimes)
 {
-    for (const auto& spec : globalSpecs())
-        for (const auto& [wire, stored] : valuesFor (spec, 0))
-            check ("global " + spec.name, 0, spec.parameter, wire, { { spec.offset, spec.width, stored } });
+    for (const auto& fieldCase : globalSpecs())
+        for (const auto& [wire, stored] : valuesFor (fieldCase, 0))
+            check ("global " + fieldCase.name, 0, fieldCase.parameter, wire, { { fieldCase.offset, fieldCase.width, stored } });
 
     reportFailures();
 }
@@ -327,13 +327,13 @@ TEST_F (PatchParameterMap, ModuleParametersWriteTheirFieldInTheBlockTheModuleRea
         const auto block = blockStart (m.block);
         const Bytes offsetField { block + 58, 2, baseOffset };
 
-        for (const auto& spec : moduleSpecs())
+        for (const auto& fieldCase : moduleSpecs())
         {
-            for (const auto& [wire, stored] : valuesFor (spec, m.module))
+            for (const auto& [wire, stored] : valuesFor (fieldCase, m.module))
             {
-                const auto value = spec.kind == Kind::base ? stored - baseOffset : stored;
-                check (spec.name + " (block " + std::to_string (m.block) + ")", m.module, spec.parameter, wire,
-                       { { block + spec.offset, spec.width, value } }, { offsetField });
+                const auto value = fieldCase.kind == Kind::base ? stored - baseOffset : stored;
+                check (fieldCase.name + " (block " + std::to_string (m.block) + ")", m.module, fieldCase.parameter, wire,
+                       { { block + fieldCase.offset, fieldCase.width, value } }, { offsetField });
             }
         }
     }
@@ -377,11 +377,11 @@ TEST_F (PatchParameterMap, ParametersWithoutAFieldOnlyRenewTheHeader)
 {
     std::set<int> globalParameters, moduleParameters;
 
-    for (const auto& spec : globalSpecs())
-        globalParameters.insert (spec.parameter);
+    for (const auto& fieldCase : globalSpecs())
+        globalParameters.insert (fieldCase.parameter);
 
-    for (const auto& spec : moduleSpecs())
-        moduleParameters.insert (spec.parameter);
+    for (const auto& fieldCase : moduleSpecs())
+        moduleParameters.insert (fieldCase.parameter);
 
     const int wires[] { 0, 8192 + 100, 16383 };
 

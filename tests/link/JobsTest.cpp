@@ -7,6 +7,7 @@
 #include "support/LinkTestRig.h"
 #include "support/MessagePump.h"
 #include "support/SimulatedKelpo6.h"
+#include "support/SimulatorLinkTest.h"
 
 #include <cstring>
 #include <vector>
@@ -25,23 +26,11 @@ using Call = FakeEditorView::Call;
 
 namespace kelpo6 = test::kelpo6;
 
-constexpr int deadlineMs = 20000;
-constexpr juce::uint32 editBufferTimeMs = 150;   // an edit-buffer transfer at the fastest rate, with room
+using test::editBufferTimeMs;
+using test::requestBytes;
+using test::withCrc;
 
-Bytes withCrc (Bytes data)
-{
-    const auto crc = kelpo6::crc32OfWords (data.data(), data.size());
-
-    for (int i = 0; i < 4; ++i)
-        data.push_back ((juce::uint8) (crc >> (8 * i)));
-
-    return data;
-}
-
-Bytes requestBytes (int command, int value)
-{
-    return { 0xF0, 0x00, 0x2A, 0x5C, 0x06, 0x01, 0x00, (juce::uint8) command, (juce::uint8) value, 0xF7 };
-}
+constexpr int deadlineMs = test::simulatorDeadlineMs;
 
 Bytes textBytes (const char* text) { return { text, text + std::strlen (text) }; }
 
@@ -54,112 +43,10 @@ SimulatedKelpo6::ReplyFaults silentReplyTo (int requestCommand)
     return faults;
 }
 
-/** The link on the simulated synthesizer, at the fastest send rate, with a second output
-    (the tap, after the synthesizer's in the list) that records every byte the link sends,
-    and a fake editor view registered.
-
-    Before a test starts, the synthesizer is given the plug-in's current preset and the
-    status exchange that the timer's first tick starts is seen through: the timer then
-    stays quiet until the manual clock has moved on by a second, and the tests move it by
-    less than that wherever they let the timer run. */
-struct SimulatorLink : ::testing::Test
+struct SimulatorLink : test::SimulatorLinkTest
 {
-    SimulatorLink()
-    {
-        state().setIntSetting (MIDIsendRate, 1);
-        tap = rig.ports.addOutput ("Kelpo-6 Tap");
-        rig.recordOutput (tap);
-        link().updateDeviceList (true);
-        link().updateDeviceList (false);
-        rig.selectRows (true, LinkTestRig::rowSet ({ 0 }));
-        openOutputs();
-        link().setEditorView (&view);
-        prime();
-    }
-
-    ~SimulatorLink() override
-    {
-        if (processorGone)
-            return;
-
-        link().setEditorView (nullptr);
-        link().setEditorState (false, -1);
-    }
-
-    void prime()
-    {
-        ASSERT_TRUE (post (MidiJob::sendEditBuffer, {}));
-        waitForAWholePass();
-        ASSERT_TRUE (rig.advance (editBufferTimeMs));
-        ASSERT_TRUE (sim.waitForTransfers (1, deadlineMs));
-
-        link().setEditorState (true, 1);
-        quietUntil = rig.clock.getMillisecondCounter() + MIDIProcessor::onceASecondMs;
-        ASSERT_TRUE (pumpTimer ([&]
-        {
-            return view.hasShown ("Received status", synthInput) && ! link().replyForUI.load();
-        }));
-        link().setEditorState (false, -1);
-        waitForAWholePass();
-
-        sim.clearLog();
-        rig.takeSent();
-        view.clear();
-    }
-
-    MIDIProcessor& link() { return rig.link(); }
-    PluginState& state() { return rig.getProcessor().pluginState; }
-    juce::String status (int port) { return link().statusLines.read (port); }
-
     void openOutputs() { rig.selectRows (false, LinkTestRig::rowSet ({ 0, 1 })); }
     void closeOutputs() { rig.selectRows (false, {}); }
-
-    bool post (int type, const Bytes& data) { return link().postJob (type, data.data(), (int) data.size()); }
-
-    /** Returns once the MIDI thread has been through a whole pass that began after the
-        call: every job posted before has been dispatched and every reply that had reached
-        the link has been decoded. Works with or without an output: the no-op job used
-        changes the plug-in only. */
-    void waitForAWholePass()
-    {
-        for (int i = 0; i < 3; ++i)
-        {
-            ASSERT_TRUE (LinkTestRig::waitFor ([&] { return ! link().isJobPending(); }, deadlineMs));
-            ASSERT_TRUE (link().postJob (MidiJob::selectPreset, nullptr, 0));
-        }
-
-        ASSERT_TRUE (LinkTestRig::waitFor ([&] { return ! link().isJobPending(); }, deadlineMs));
-    }
-
-    ::testing::AssertionResult shows (int port, const juce::String& text)
-    {
-        if (LinkTestRig::waitFor ([&] { return status (port) == text; }, deadlineMs))
-            return ::testing::AssertionSuccess();
-
-        return ::testing::AssertionFailure() << "status line " << port << " reads \"" << status (port)
-                                             << "\" instead of \"" << text << "\"";
-    }
-
-    /** Runs the timer (this thread is the message thread) until the condition holds. The
-        tests keep the clock short of the timer's next once-a-second step, whose status
-        request would cross what they are looking at. */
-    bool pumpTimer (const std::function<bool()>& condition)
-    {
-        EXPECT_LT (rig.clock.getMillisecondCounter(), quietUntil) << "the clock has reached the timer's next rescan";
-        return test::pumpMessagesUntil (condition, deadlineMs);
-    }
-
-    ::testing::AssertionResult decoded()
-    {
-        if (LinkTestRig::waitFor ([&] { return link().replyForUI.load(); }, deadlineMs))
-            return ::testing::AssertionSuccess();
-
-        return ::testing::AssertionFailure() << "no reply decoded; the input's status line reads \""
-                                             << status (synthInput) << "\"";
-    }
-
-    /** Runs the timer until the decoded reply has been handed over. */
-    bool handedOver() { return pumpTimer ([&] { return ! link().replyForUI.load(); }); }
 
     /** Sends a reply framed as the synthesizer frames it (every packet behind a 12-byte
         header, 64 stream bytes in 7-bit groups, the last one marked 'I'), a batch of
@@ -169,31 +56,11 @@ struct SimulatorLink : ::testing::Test
     void feedReply (int command, const Bytes& stream)
     {
         constexpr size_t packetsPerBatch = 64;
-        const auto input = sim.getInputPortId();
-        const size_t count = std::max ((size_t) 1, (stream.size() + 63) / 64);
+        const auto packets = test::frameReply (command, stream);
 
-        for (size_t p = 0; p < count; ++p)
+        for (size_t p = 0; p < packets.size(); ++p)
         {
-            const juce::uint8 marker = p + 1 == count ? 'I' : (p == 0 ? 'G' : 'H');
-            Bytes packet { 0xF0, 0x00, 0x2A, 0x5C, 0x06, 0x01, 0x00, (juce::uint8) command, marker, 0, 0, 0 };
-            const auto end = std::min (stream.size(), p * 64 + 64);
-
-            for (auto group = p * 64; group < end; group += 7)
-            {
-                const auto groupEnd = std::min (group + 7, end);
-                juce::uint8 msb = 0;
-
-                for (auto j = group; j < groupEnd; ++j)
-                    msb |= (juce::uint8) ((stream[j] >> 7) << (6 - (j - group)));
-
-                packet.push_back (msb);
-
-                for (auto j = group; j < groupEnd; ++j)
-                    packet.push_back ((juce::uint8) (stream[j] & 0x7F));
-            }
-
-            packet.push_back (0xF7);
-            ASSERT_TRUE (rig.ports.inject (input, packet.data(), (int) packet.size()));
+            ASSERT_TRUE (rig.ports.inject (sim.getInputPortId(), packets[p].data(), (int) packets[p].size()));
 
             if ((p + 1) % packetsPerBatch == 0)
             {
@@ -216,16 +83,6 @@ struct SimulatorLink : ::testing::Test
         return messages;
     }
 
-    Bytes copyOf (const juce::uint8* block)
-    {
-        const juce::ScopedLock lock (state().getPresetLock());
-        return Bytes (block, block + PluginState::patchSize);
-    }
-
-    Bytes workingPreset (int index) { return copyOf (state().getWorkingPreset (index)); }
-    Bytes storedPreset (int index) { return copyOf (state().getStoredPreset (index)); }
-    Bytes editBuffer() { return copyOf (state().getEditBuffer()); }
-
     /** Gives the current working preset a name of its own, so that it differs from every
         copy the synthesizer or the edit buffer holds. */
     void renameWorkingPreset (const char* name16)
@@ -235,13 +92,6 @@ struct SimulatorLink : ::testing::Test
         Records::setPatchName (name16, record);
         Records::renewHeader (record, Records::patch);
     }
-
-    LinkTestRig rig { false };
-    SimulatedKelpo6 sim { rig.ports };
-    FakeEditorView view { &rig.getProcessor().pluginState };
-    test::VirtualMidiPortSystem::PortId tap = -1;
-    juce::uint32 quietUntil = 0;
-    bool processorGone = false;
 };
 
 struct HostDisplay : juce::AudioProcessorListener

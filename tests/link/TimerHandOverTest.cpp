@@ -6,6 +6,7 @@
 #include "support/LinkTestRig.h"
 #include "support/MessagePump.h"
 #include "support/SimulatedKelpo6.h"
+#include "support/SimulatorLinkTest.h"
 
 #include <algorithm>
 #include <cstring>
@@ -25,18 +26,10 @@ using Call = FakeEditorView::Call;
 
 namespace kelpo6 = test::kelpo6;
 
-constexpr int deadlineMs = 20000;
-constexpr juce::uint32 editBufferTimeMs = 150;   // an edit-buffer transfer at the fastest rate, with room
+using test::editBufferTimeMs;
+using test::withCrc;
 
-Bytes withCrc (Bytes data)
-{
-    const auto crc = kelpo6::crc32OfWords (data.data(), data.size());
-
-    for (int i = 0; i < 4; ++i)
-        data.push_back ((juce::uint8) (crc >> (8 * i)));
-
-    return data;
-}
+constexpr int deadlineMs = test::simulatorDeadlineMs;
 
 /** Returns once the MIDI thread has been through a whole pass that began after the call.
     The no-op job used changes the plug-in only, so it runs with or without an output. */

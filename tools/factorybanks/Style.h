@@ -11,6 +11,11 @@ namespace kelpo::FactoryBankGenerator
     with the names (and tweaks) of its uses, taken in order through the four banks. */
 struct Style
 {
+    Style (std::array<Use, 4> usesInOrder, Voice firstOscillator, Voice secondOscillator, Voice thirdOscillator)
+        : uses (usesInOrder), osc1 (firstOscillator), osc2 (secondOscillator), osc3 (thirdOscillator)
+    {
+    }
+
     std::array<Use, 4> uses;
     Voice osc1, osc2, osc3;
     int noisePercent = 0;

@@ -881,9 +881,11 @@ TEST (FactoryBankSounds, NamesPromiseOnlyWhatTheSoundDoes)
         { { "Octave" }, "oscillators an octave apart", [=] (const FactoryPatch& p) { return hasInterval (p, { 12 }); } },
         { { "Sub" }, "the sub wave or an oscillator an octave or more below the note",
           [=] (const FactoryPatch& p) { return anyOscillator (p, [] (const OscillatorSound& o) { return o.sub || o.semitones <= -12; }); } },
+        { { "Deep", "Low" }, "an oscillator an octave or more below the note",
+          [=] (const FactoryPatch& p) { return anyOscillator (p, [] (const OscillatorSound& o) { return o.semitones <= -12; }); } },
         { { "Acid" }, "a resonance of 40 % or more",
           [] (const FactoryPatch& p) { return shownPercent (p.base (Module::lpf1Resonance)) >= 40; } },
-        { { "Sweep" }, "a filter envelope that opens over half a second or more",
+        { { "Sweep", "Rising" }, "a filter envelope that opens over half a second or more",
           [] (const FactoryPatch& p)
           {
               return p.read (Module::lpf1Frequency, Parameter::egDepth) > 0

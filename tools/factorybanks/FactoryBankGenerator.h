@@ -5,9 +5,10 @@
 namespace kelpo
 {
 /** Writes the four factory banks the plug-in carries: 50 patch records each, made
-    from a table of sound categories varied by a fixed-seed pseudo-random generator,
-    so the bytes are the same on every machine and compiler. The committed files in
-    resources/ are this generator's output.
+    from a table of sound categories written in the times, rates and levels the panel
+    shows, varied by a fixed-seed pseudo-random generator, so the bytes are the same on
+    every machine and compiler. The committed files in resources/ are this generator's
+    output.
 */
 namespace FactoryBankGenerator
 {

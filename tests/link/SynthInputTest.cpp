@@ -2,6 +2,7 @@
 
 #include "support/SimulatorLinkTest.h"
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -142,13 +143,22 @@ TEST_F (SynthInput, RepliesFarLargerThanTheFifoArriveIntactWhenDeliveredInOneGo)
 TEST_F (SynthInput, ClosingTheInputWhileADeliveryWaitsForRoomReturnsAndTellsTheLoss)
 {
     const auto packets = fullPackets (400);
+    std::atomic<bool> closed { false };
+    std::thread closer;
     {
         const juce::ScopedLock holdTheLock (state().getPresetLock());
         holdTheMidiThread();
         inject (packets);
         ASSERT_TRUE (aDeliveryWaitsForRoom());
 
-        rig.selectRows (true, {});   // closing waits for the delivery under way
+        // Closing waits for the delivery under way, which gives up: the MIDI thread, still
+        // held, has no part in it.
+        closer = std::thread ([&]
+        {
+            link().closeDevice (true, 0);
+            closed = true;
+        });
+        EXPECT_TRUE (LinkTestRig::waitFor ([&] { return closed.load(); }, deadlineMs));
 
         EXPECT_FALSE (rig.ports.isStarted (sim.getInputPortId()));
         EXPECT_EQ (link().synthInputFifo.getNumReady(), (int) (packetsThatFit * packetSize));
@@ -157,6 +167,8 @@ TEST_F (SynthInput, ClosingTheInputWhileADeliveryWaitsForRoomReturnsAndTellsTheL
         // Told after the close's own text, and the MIDI thread has written nothing since.
         EXPECT_EQ (status (synthInput), "Input lost: 1 msgs, 87 bytes");
     }
+
+    closer.join();
 
     // The packets behind it found the port closed; the MIDI thread goes on as before.
     ASSERT_TRUE (rig.ports.waitUntilDelivered (deadlineMs));
@@ -178,6 +190,7 @@ TEST_F (SynthInput, StoppingTheMidiThreadWhileADeliveryWaitsForRoomReturnsAndTel
         // The delivery gives up as soon as the thread is asked to end, before it has ended.
         stopper = std::thread ([&] { link().stopMidiThread(); });
         EXPECT_TRUE (LinkTestRig::waitFor ([&] { return lostMessages() >= 1; }, deadlineMs));
+        EXPECT_TRUE (link().isThreadRunning());
 
         // Every later message is lost at once: nobody will make room for it.
         EXPECT_TRUE (rig.ports.waitUntilDelivered (deadlineMs));

@@ -214,10 +214,13 @@ TEST_F (SynthInputWriterTest, PiecesAreCutInFrontOfAStatusByte)
 TEST_F (SynthInputWriterTest, TwoDeliveryThreadsTakeTurnsAndEveryMessageArrivesWholeAndInOrder)
 {
     // Each message: F0, the thread (1 or 2), a sequence number in two 7-bit bytes, filler, F7.
-    constexpr int perThread = 3000;
+    // Room for many messages, so that both threads are often at the FIFO at once.
+    RingBuffer bigFifo { 4096 };
+    SynthInputWriter bigWriter { bigFifo, reader };
+    constexpr int perThread = 10000;
     auto message = [] (int thread, int sequence)
     {
-        auto m = sysEx (6 + (sequence * 7 + thread) % 40, sequence);
+        auto m = sysEx (6 + (sequence * 37 + thread) % 300, sequence);
         m[1] = (juce::uint8) thread;
         m[2] = (juce::uint8) (sequence >> 7);
         m[3] = (juce::uint8) (sequence & 0x7F);
@@ -229,7 +232,7 @@ TEST_F (SynthInputWriterTest, TwoDeliveryThreadsTakeTurnsAndEveryMessageArrivesW
         for (int i = 0; i < perThread; ++i)
         {
             const auto m = message (thread, i);
-            writer.write (m.data(), (int) m.size());
+            bigWriter.write (m.data(), (int) m.size());
         }
     };
 
@@ -241,7 +244,8 @@ TEST_F (SynthInputWriterTest, TwoDeliveryThreadsTakeTurnsAndEveryMessageArrivesW
 
     LinkTestRig::waitFor ([&]
     {
-        const auto more = drain();
+        Bytes more ((size_t) bigFifo.getCapacity());
+        more.resize ((size_t) bigFifo.read (more.data(), 1));
         pending.insert (pending.end(), more.begin(), more.end());
         size_t start = 0;
 
@@ -276,6 +280,6 @@ TEST_F (SynthInputWriterTest, TwoDeliveryThreadsTakeTurnsAndEveryMessageArrivesW
     EXPECT_EQ (next[1], perThread);
     EXPECT_EQ (next[2], perThread);
     EXPECT_TRUE (pending.empty());
-    EXPECT_EQ (writer.getLostMessages(), 0);
+    EXPECT_EQ (bigWriter.getLostMessages(), 0);
 }
 } // namespace kelpo

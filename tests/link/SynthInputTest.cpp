@@ -67,8 +67,15 @@ struct SynthInput : test::SimulatorLinkTest
         return packets;
     }
 
+    /** The full packets that fit into the empty FIFO at once. */
+    size_t packetsThatFit() { return (size_t) link().synthInputFifo.getCapacity() / packetSize; }
+
+    static juce::String lossText (size_t messages, size_t bytes)
+    {
+        return "Input lost: " + juce::String (messages) + " msgs, " + juce::String (bytes) + " bytes";
+    }
+
     static constexpr size_t packetSize = 87;
-    static constexpr size_t packetsThatFit = 16383 / packetSize;   // 188 fill the FIFO
 };
 
 Bytes joined (const std::vector<Bytes>& messages)
@@ -161,11 +168,11 @@ TEST_F (SynthInput, ClosingTheInputWhileADeliveryWaitsForRoomReturnsAndTellsTheL
         EXPECT_TRUE (LinkTestRig::waitFor ([&] { return closed.load(); }, deadlineMs));
 
         EXPECT_FALSE (rig.ports.isStarted (sim.getInputPortId()));
-        EXPECT_EQ (link().synthInputFifo.getNumReady(), (int) (packetsThatFit * packetSize));
+        EXPECT_EQ (link().synthInputFifo.getNumReady(), (int) (packetsThatFit() * packetSize));
         EXPECT_EQ (lostMessages(), 1);
         EXPECT_EQ (lostBytes(), (juce::int64) packetSize);
         // Told after the close's own text, and the MIDI thread has written nothing since.
-        EXPECT_EQ (status (synthInput), "Input lost: 1 msgs, 87 bytes");
+        EXPECT_EQ (status (synthInput), lossText (1, packetSize));
     }
 
     closer.join();
@@ -194,10 +201,10 @@ TEST_F (SynthInput, StoppingTheMidiThreadWhileADeliveryWaitsForRoomReturnsAndTel
 
         // Every later message is lost at once: nobody will make room for it.
         EXPECT_TRUE (rig.ports.waitUntilDelivered (deadlineMs));
-        const auto lost = packets.size() - packetsThatFit;
+        const auto lost = packets.size() - packetsThatFit();
         EXPECT_EQ (lostMessages(), (juce::int64) lost);
         EXPECT_EQ (lostBytes(), (juce::int64) (lost * packetSize));
-        EXPECT_EQ (status (synthInput), "Input lost: 212 msgs, 18444 bytes");
+        EXPECT_EQ (status (synthInput), lossText (lost, lost * packetSize));
         EXPECT_FALSE (link().getSynthInputWriter().isWaitingForRoom());
     }
 

@@ -14,8 +14,9 @@ namespace kelpo
     waits, so the host's audio thread may be a producer. The index arithmetic and its
     memory ordering are JUCE's AbstractFifo.
 
-    A producer that may block (never the audio thread) can wait for room with waitForRoom;
-    a read wakes it when it frees bytes. The reader then costs one atomic load more.
+    A producer that may block (never the audio thread) can wait for room with waitForRoom,
+    and a read that frees bytes wakes it: that costs every read an atomic load, and the
+    event's signal only while a producer waits. The reader itself never waits.
 */
 class RingBuffer
 {

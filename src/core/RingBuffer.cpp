@@ -41,14 +41,38 @@ int RingBuffer::read (void* dest, int itemSize) noexcept
         return 0;
 
     auto* bytes = static_cast<juce::uint8*> (dest);
-    const auto scope = fifo.read (take);
 
-    if (scope.blockSize1 > 0)
-        std::memcpy (bytes, data.get() + scope.startIndex1, (size_t) scope.blockSize1);
+    {
+        const auto scope = fifo.read (take);   // frees the bytes when it goes
 
-    if (scope.blockSize2 > 0)
-        std::memcpy (bytes + scope.blockSize1, data.get() + scope.startIndex2, (size_t) scope.blockSize2);
+        if (scope.blockSize1 > 0)
+            std::memcpy (bytes, data.get() + scope.startIndex1, (size_t) scope.blockSize1);
+
+        if (scope.blockSize2 > 0)
+            std::memcpy (bytes + scope.blockSize1, data.get() + scope.startIndex2, (size_t) scope.blockSize2);
+    }
+
+    if (producerWaiting.load())
+        roomFreed.signal();
 
     return take;
+}
+
+bool RingBuffer::waitForRoom (int numBytes, int timeoutMs) noexcept
+{
+    if (numBytes > getCapacity())
+        return false;
+
+    producerWaiting = true;
+    auto fits = numBytes <= fifo.getFreeSpace();
+
+    if (! fits)
+    {
+        roomFreed.wait (timeoutMs);
+        fits = numBytes <= fifo.getFreeSpace();
+    }
+
+    producerWaiting = false;
+    return fits;
 }
 } // namespace kelpo

@@ -9,12 +9,14 @@ MIDIConnection::MIDIConnection()
       inputSelector (std::make_unique<MIDIDeviceListBox> ("Midi Input Selector Kelpo", *this, true)),
       outputSelector (std::make_unique<MIDIDeviceListBox> ("Midi Output Selector Kelpo", *this, false))
 {
+    juce::Thread::addListener (this);
 }
 
 MIDIConnection::~MIDIConnection()
 {
     // A late input message must find its FIFO still there: close the ports first.
     closeAllDevices();
+    juce::Thread::removeListener (this);
 }
 
 void MIDIConnection::closeAllDevices()
@@ -25,10 +27,7 @@ void MIDIConnection::closeAllDevices()
 
         for (auto* entry : *entries)
         {
-            if (entry->inDevice != nullptr)
-                entry->inDevice->stop();
-
-            entry->inDevice.reset();
+            closeInput (entry->inDevice);
             entry->sender.reset();
             entry->outDevice.reset();
         }
@@ -139,9 +138,7 @@ bool MIDIConnection::openDevice (bool isInput, int row)
 
     if (isInput)
     {
-        if (entry->inDevice != nullptr)
-            entry->inDevice->stop();
-
+        closeInput (entry->inDevice);
         entry->inDevice = portSystem.openInput (index, *this);
 
         if (entry->inDevice == nullptr)
@@ -174,10 +171,14 @@ void MIDIConnection::closeDevice (bool isInput, int index)
     {
         if (entry != nullptr && entry->inDevice != nullptr)
         {
-            entry->inDevice->stop();
-            entry->inDevice.reset();
+            const auto lostBefore = synthInputWriter.getLostMessages();
+            closeInput (entry->inDevice);
             statusLines.write (synthInput, "Closing device");
             inputClosed();
+
+            // A delivery given up for the close is still told, after the close's own text.
+            if (synthInputWriter.getLostMessages() != lostBefore)
+                inputLost (synthInputWriter.getLostMessages(), synthInputWriter.getLostBytes());
         }
         else
         {
@@ -195,10 +196,39 @@ void MIDIConnection::closeDevice (bool isInput, int index)
     }
 }
 
+void MIDIConnection::closeInput (std::unique_ptr<MidiInputPort>& device)
+{
+    if (device == nullptr)
+        return;
+
+    ++inputsClosing;
+    synthInputWriter.wakeWaitingWriter();
+    device->stop();
+    device.reset();
+    --inputsClosing;
+}
+
 void MIDIConnection::handleIncomingMidi (const juce::MidiMessage& message)
 {
-    // The system's MIDI thread: hand the bytes on and wake the MIDI thread, nothing more.
-    if (synthInputFifo.write (message.getRawData(), message.getRawDataSize()))
-        notify();
+    // A system MIDI thread, never the audio thread: the delivery may wait for room.
+    synthInputWriter.write (message.getRawData(), message.getRawDataSize());
+}
+
+bool MIDIConnection::isWorthWaitingForRoom() const
+{
+    return inputsClosing.load() == 0 && isThreadRunning() && ! threadShouldExit();
+}
+
+void MIDIConnection::inputLost (juce::int64 lostMessages, juce::int64 lostBytes)
+{
+    // At most 12 + 19 + 7 + 19 + 6 = 63 characters: always short enough for the line.
+    statusLines.write (synthInput, "Input lost: " + juce::String (lostMessages) + " msgs, "
+                                       + juce::String (lostBytes) + " bytes");
+}
+
+void MIDIConnection::exitSignalSent()
+{
+    // Nobody drains the input any more: a delivery waiting for room gives up now.
+    synthInputWriter.wakeWaitingWriter();
 }
 } // namespace kelpo

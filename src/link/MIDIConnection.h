@@ -8,6 +8,7 @@
 #include "link/MidiDeviceListEntry.h"
 #include "link/MidiPortSystem.h"
 #include "link/StatusLines.h"
+#include "link/SynthInputWriter.h"
 
 #include <atomic>
 #include <memory>
@@ -20,7 +21,9 @@ namespace kelpo
     MIDI processor supplies.
 */
 class MIDIConnection : protected juce::Thread,
-                       private MidiPortListener
+                       private juce::Thread::Listener,
+                       private MidiPortListener,
+                       private SynthInputWriter::Reader
 {
 public:
     using EntryList = juce::ReferenceCountedArray<MidiDeviceListEntry, juce::CriticalSection>;
@@ -74,6 +77,9 @@ public:
     RingBuffer editorNrpnFifo { 1024 };
     RingBuffer synthNrpnFifo { 1024 };
 
+    /** The one producer of synthInputFifo, fed by every open input. */
+    const SynthInputWriter& getSynthInputWriter() const noexcept { return synthInputWriter; }
+
 protected:
     /** Called after an output has opened, with the output list's lock held. */
     virtual void outputOpened() {}
@@ -89,6 +95,19 @@ protected:
 
 private:
     void handleIncomingMidi (const juce::MidiMessage& message) override;
+
+    // The input side of synthInputFifo.
+    void wakeReader() override { notify(); }
+    bool isWorthWaitingForRoom() const override;
+    void inputLost (juce::int64 lostMessages, juce::int64 lostBytes) override;
+    void exitSignalSent() override;
+
+    /** Stops and deletes an open input; a delivery waiting for room meanwhile gives up,
+        since stopping waits for it. */
+    void closeInput (std::unique_ptr<MidiInputPort>& device);
+
+    SynthInputWriter synthInputWriter { synthInputFifo, *this };
+    std::atomic<int> inputsClosing { 0 };
 
     EntryList inputEntries, outputEntries;
     std::unique_ptr<MIDIDeviceListBox> inputSelector, outputSelector;

@@ -5,7 +5,8 @@
 namespace kelpo
 {
 /** Receives the messages of an open input: each a whole message (a SysEx in one piece),
-    all on one delivery thread of the port system's. */
+    in order, on a delivery thread of the port system's. Some systems deliver each input on
+    a thread of its own, so one listener of several inputs may be called on two at once. */
 class MidiPortListener
 {
 public:

@@ -2,6 +2,7 @@
 
 #include "core/RingBuffer.h"
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -119,5 +120,67 @@ TEST (RingBuffer, AProducerAndAConsumerThreadPassEveryEntryInOrder)
 
     for (int i = 0; i < numEntries; ++i)
         ASSERT_EQ (received[(size_t) i], (juce::uint32) i);
+}
+
+TEST (RingBuffer, AProducerWaitingForRoomIsWokenByTheReadThatFreesIt)
+{
+    RingBuffer fifo (16);
+    const juce::uint8 bytes[15] {};
+    juce::uint8 out[15] {};
+    ASSERT_TRUE (fifo.write (bytes, 15));
+
+    // Far longer than the deadline below: only the read can end this wait in time.
+    constexpr int waitMs = 120000;
+    std::atomic<bool> done { false }, fitted { false };
+
+    std::thread producer ([&]
+    {
+        fitted = fifo.waitForRoom (10, waitMs);
+        done = true;
+    });
+
+    EXPECT_EQ (fifo.read (out, 1), 15);
+
+    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+
+    while (! done.load() && juce::Time::getMillisecondCounter() < deadline)
+        std::this_thread::yield();
+
+    EXPECT_TRUE (done.load());
+
+    if (! done.load())
+        fifo.wakeProducer();
+
+    producer.join();
+    EXPECT_TRUE (fitted.load());
+}
+
+TEST (RingBuffer, AWaitForRoomEndsWhenTheProducerIsWokenOrTheBytesCanNeverFit)
+{
+    RingBuffer fifo (16);
+    const juce::uint8 bytes[15] {};
+    ASSERT_TRUE (fifo.write (bytes, 15));
+
+    EXPECT_FALSE (fifo.waitForRoom (16, 120000));   // more than it ever holds: at once
+
+    std::atomic<bool> done { false }, fitted { true };
+
+    std::thread producer ([&]
+    {
+        fitted = fifo.waitForRoom (1, 120000);
+        done = true;
+    });
+
+    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+
+    while (! done.load() && juce::Time::getMillisecondCounter() < deadline)
+    {
+        fifo.wakeProducer();
+        std::this_thread::yield();
+    }
+
+    producer.join();
+    EXPECT_FALSE (fitted.load());
+    EXPECT_EQ (fifo.getNumReady(), 15);
 }
 } // namespace kelpo

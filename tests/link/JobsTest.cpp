@@ -34,41 +34,10 @@ constexpr int deadlineMs = test::simulatorDeadlineMs;
 
 Bytes textBytes (const char* text) { return { text, text + std::strlen (text) }; }
 
-/** The simulator stays silent on the next request of this command. */
-SimulatedKelpo6::ReplyFaults silentReplyTo (int requestCommand)
-{
-    SimulatedKelpo6::ReplyFaults faults;
-    faults.forRequest = requestCommand;
-    faults.silent = true;
-    return faults;
-}
-
 struct SimulatorLink : test::SimulatorLinkTest
 {
     void openOutputs() { rig.selectRows (false, LinkTestRig::rowSet ({ 0, 1 })); }
     void closeOutputs() { rig.selectRows (false, {}); }
-
-    /** Sends a reply framed as the synthesizer frames it (every packet behind a 12-byte
-        header, 64 stream bytes in 7-bit groups, the last one marked 'I'), a batch of
-        packets at a time, each batch once the link has taken the one before out of its
-        input FIFO. A cable brings a large reply at its own pace; the virtual port would
-        bring all of it at once, faster than any link drains its input. */
-    void feedReply (int command, const Bytes& stream)
-    {
-        constexpr size_t packetsPerBatch = 64;
-        const auto packets = test::frameReply (command, stream);
-
-        for (size_t p = 0; p < packets.size(); ++p)
-        {
-            ASSERT_TRUE (rig.ports.inject (sim.getInputPortId(), packets[p].data(), (int) packets[p].size()));
-
-            if ((p + 1) % packetsPerBatch == 0)
-            {
-                ASSERT_TRUE (rig.ports.waitUntilDelivered (deadlineMs));
-                ASSERT_TRUE (LinkTestRig::waitFor ([&] { return link().synthInputFifo.getNumReady() == 0; }, deadlineMs));
-            }
-        }
-    }
 
     std::vector<Bytes> waitForTapMessages (size_t count)
     {
@@ -157,20 +126,18 @@ TEST_F (JobsRequests, EachRequestGoesOutAndItsReplyReachesTheLibrarianTab)
         int command, value, kind;
         Bytes reply;
         const char* received;
-        int replyCommand;
-        bool paced;   // too large to reach the link in one go (see feedReply)
     };
 
     // Requests without a value ignore the data they are given.
     const Case cases[] {
-        { "Info request", MidiJob::requestInfo, { 9 }, 0x0E, 0, info, sim.getInfo(), "Received Kelpo info", 0x2A, false },
-        { "global setup data cmd", MidiJob::requestSetup, {}, 0x0F, 0, setup, sim.getSetup(), "Received setup data", 0x2D, false },
-        { "get patch cmd", MidiJob::requestPatch, { 9 }, 0x14, 0, singlePatch, sim.getPatch(), "Received patch", 0x32, false },
-        { "get bank patches cmd", MidiJob::requestPatchBank, { 3 }, 0x15, 3, patchBank, sim.getPatchBank (3), "Received patch bank", 0x33, true },
-        { "get pattern cmd", MidiJob::requestPattern, {}, 0x19, 0, singlePattern, sim.getPattern(), "Received pattern", 0x37, false },
-        { "get patterns bank cmd", MidiJob::requestPatternBank, { 5 }, 0x1A, 5, patternBank, sim.getPatternBank (5), "Received pattern bank", 0x38, true },
-        { "get sequence cmd", MidiJob::requestSequence, { 1 }, 0x1E, 0, singleSequence, sim.getSequence(), "Received sequence", 0x3C, true },
-        { "get sequence bank cmd", MidiJob::requestSequenceBank, { 2 }, 0x1F, 2, sequenceBank, sim.getSequenceBank (2), "Received sequence bank", 0x3D, true },
+        { "Info request", MidiJob::requestInfo, { 9 }, 0x0E, 0, info, sim.getInfo(), "Received Kelpo info" },
+        { "global setup data cmd", MidiJob::requestSetup, {}, 0x0F, 0, setup, sim.getSetup(), "Received setup data" },
+        { "get patch cmd", MidiJob::requestPatch, { 9 }, 0x14, 0, singlePatch, sim.getPatch(), "Received patch" },
+        { "get bank patches cmd", MidiJob::requestPatchBank, { 3 }, 0x15, 3, patchBank, sim.getPatchBank (3), "Received patch bank" },
+        { "get pattern cmd", MidiJob::requestPattern, {}, 0x19, 0, singlePattern, sim.getPattern(), "Received pattern" },
+        { "get patterns bank cmd", MidiJob::requestPatternBank, { 5 }, 0x1A, 5, patternBank, sim.getPatternBank (5), "Received pattern bank" },
+        { "get sequence cmd", MidiJob::requestSequence, { 1 }, 0x1E, 0, singleSequence, sim.getSequence(), "Received sequence" },
+        { "get sequence bank cmd", MidiJob::requestSequenceBank, { 2 }, 0x1F, 2, sequenceBank, sim.getSequenceBank (2), "Received sequence bank" },
     };
 
     for (const auto& c : cases)
@@ -178,15 +145,9 @@ TEST_F (JobsRequests, EachRequestGoesOutAndItsReplyReachesTheLibrarianTab)
         SCOPED_TRACE (c.name);
         const auto deliveredBefore = view.count (Call::deliverReply);
 
-        if (c.paced)
-            sim.setNextReplyFaults (silentReplyTo (c.command));
-
         ASSERT_TRUE (post (c.job, c.data));
         EXPECT_EQ (waitForTapMessages (1), (std::vector<Bytes> { requestBytes (c.command, c.value) }));
         EXPECT_TRUE (shows (synthOutput, juce::String ("SysEx: ") + c.name));
-
-        if (c.paced)
-            feedReply (c.replyCommand, withCrc (c.reply));
 
         ASSERT_TRUE (decoded());
         EXPECT_EQ (status (synthInput), c.received);
@@ -245,12 +206,10 @@ TEST_F (JobsBulk, ABackupAsksForTheWholeMemoryAndDeliversIt)
     sim.setMemory (kelpo6::makeBytes (kelpo6::memorySize, 1234));
     link().setEditorState (true, 1);
 
-    sim.setNextReplyFaults (silentReplyTo (0x0C));
     ASSERT_TRUE (post (MidiJob::requestBulk, { 7 }));
     EXPECT_EQ (waitForTapMessages (1), (std::vector<Bytes> { requestBytes (0x0C, 0) }));
     EXPECT_TRUE (shows (synthOutput, "SysEx: bulk FLASH data cmd"));
     EXPECT_EQ (sim.getRequestCount (0x0C), 1);
-    feedReply (0x0C, withCrc (sim.getMemory()));
 
     ASSERT_TRUE (decoded());
     EXPECT_EQ (status (synthInput), "Received bulk data");

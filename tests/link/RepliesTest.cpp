@@ -350,42 +350,18 @@ TEST_F (RepliesPatch, OnOtherTabsAPatchOrPatchBankIsNeitherStoredNorDelivered)
     sim.setPatch (kelpo6::makePatchRecord (59));
     const auto working = workingPreset (0);
 
-    struct Case { const char* what; int tab; int job; Bytes data; int replyCommand; Bytes reply; };
+    struct Case { const char* what; int tab; int job; Bytes data; };
     const Case cases[] {
-        { "a patch on the Settings tab", 1, MidiJob::requestPatch, {}, 0x32, {} },
-        { "a patch on the Firmware tab", 3, MidiJob::requestPatch, {}, 0x32, {} },
-        { "a patch bank on the Edit tab", 0, MidiJob::requestPatchBank, { 1 }, 0x33, sim.getPatchBank (1) },
+        { "a patch on the Settings tab", 1, MidiJob::requestPatch, {} },
+        { "a patch on the Firmware tab", 3, MidiJob::requestPatch, {} },
+        { "a patch bank on the Edit tab", 0, MidiJob::requestPatchBank, { 1 } },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         link().setEditorState (true, c.tab);
-        const auto bank = ! c.reply.empty();
-
-        if (bank)
-        {
-            Faults silent;
-            silent.silent = true;
-            sim.setNextReplyFaults (silent);
-        }
-
         ASSERT_TRUE (post (c.job, c.data));
-
-        if (bank)
-        {
-            // A bank is fed a few packets at a time: the virtual port would bring it all at
-            // once, faster than the link drains its input.
-            ASSERT_TRUE (sim.waitForRequests (1, deadlineMs));
-            const auto packets = frameReply (c.replyCommand, withCrc (c.reply));
-
-            for (size_t p = 0; p < packets.size(); p += 64)
-            {
-                inject ({ packets.begin() + (long) p, packets.begin() + (long) std::min (packets.size(), p + 64) });
-                ASSERT_TRUE (rig.ports.waitUntilDelivered (deadlineMs));
-                ASSERT_TRUE (LinkTestRig::waitFor ([&] { return link().synthInputFifo.getNumReady() == 0; }, deadlineMs));
-            }
-        }
 
         ASSERT_TRUE (decoded());
         EXPECT_TRUE (status (synthInput).startsWith ("Received SysEx... "));   // no text of its own

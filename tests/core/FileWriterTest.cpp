@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace kelpo
 {
@@ -84,6 +85,28 @@ TEST_F (FileWriterTest, ASaveThatCannotBeMadeReportsFailureAndKeepsTheOldFile)
     EXPECT_EQ (plain.loadFileAsString(), "plain");
     EXPECT_TRUE (aFolder.isDirectory());
     EXPECT_EQ (filesInFolder(), juce::StringArray ({ "backup.setup", "plain", "sub.setup" }));
+}
+
+TEST_F (FileWriterTest, AFolderWithoutWritePermissionIsReportedAndKeepsTheOldFile)
+{
+    const auto folderPath = folder.getFullPathName().toRawUTF8();
+    ASSERT_EQ (::chmod (folderPath, 0555), 0);
+
+    // Root writes there all the same (CI runs as root); the cases above cover it there.
+    if (const auto probe = folder.getChildFile ("probe"); probe.create().wasOk())
+    {
+        probe.deleteFile();
+        ::chmod (folderPath, 0755);
+        GTEST_SKIP() << "this user writes into a folder without write permission";
+    }
+
+    const char data[] = "new contents";
+    const auto status = FileWriter::write (target, data, sizeof (data));
+    ::chmod (folderPath, 0755);
+
+    EXPECT_EQ (status, Status::cannotCreate);
+    EXPECT_EQ (target.loadFileAsString(), "old contents");
+    EXPECT_EQ (filesInFolder(), juce::StringArray ({ "backup.setup" }));
 }
 
 TEST_F (FileWriterTest, AWriteErrorHalfwayIsReportedAndKeepsTheOldFile)

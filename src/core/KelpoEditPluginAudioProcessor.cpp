@@ -72,7 +72,7 @@ KelpoPluginParameter* KelpoEditPluginAudioProcessor::findParameterForNRPN (int m
 void KelpoEditPluginAudioProcessor::wakeMidiThread() noexcept
 {
     if (midiProcessor != nullptr)
-        midiProcessor->notify();
+        midiProcessor->wake();
 }
 
 //==============================================================================

@@ -9,10 +9,14 @@ MIDIConnection::MIDIConnection()
       inputSelector (std::make_unique<MIDIDeviceListBox> ("Midi Input Selector Kelpo", *this, true)),
       outputSelector (std::make_unique<MIDIDeviceListBox> ("Midi Output Selector Kelpo", *this, false))
 {
+    addListener (this);
 }
 
 MIDIConnection::~MIDIConnection()
 {
+    // The thread's own destructor signals it to exit once more, after the wake has gone.
+    removeListener (this);
+
     // A late input message must find its FIFO still there: close the ports first.
     closeAllDevices();
 }
@@ -199,6 +203,6 @@ void MIDIConnection::handleIncomingMidi (const juce::MidiMessage& message)
 {
     // The system's MIDI thread: hand the bytes on and wake the MIDI thread, nothing more.
     if (synthInputFifo.write (message.getRawData(), message.getRawDataSize()))
-        notify();
+        wake();
 }
 } // namespace kelpo

@@ -7,6 +7,7 @@
 #include "link/MIDIDeviceListBox.h"
 #include "link/MidiDeviceListEntry.h"
 #include "link/MidiPortSystem.h"
+#include "link/MidiThreadWake.h"
 #include "link/StatusLines.h"
 
 #include <atomic>
@@ -20,6 +21,7 @@ namespace kelpo
     MIDI processor supplies.
 */
 class MIDIConnection : protected juce::Thread,
+                       private juce::Thread::Listener,
                        private MidiPortListener
 {
 public:
@@ -49,7 +51,10 @@ public:
     /** True while at least one output is open: jobs wait for one. */
     bool isOutputOpen() const;
 
-    using juce::Thread::notify;
+    /** Any thread, the audio thread included: ends the MIDI thread's wait without a lock.
+        Every producer calls this after queuing work for the MIDI thread. */
+    void wake() noexcept { threadWake.wake(); }
+
     using juce::Thread::getThreadName;
     using juce::Thread::isThreadRunning;
 
@@ -84,11 +89,25 @@ protected:
     /** Stops and closes every device; the owner calls it after stopping the MIDI thread. */
     void closeAllDevices();
 
+    /** The MIDI thread's wait between passes: ends after timeoutMs, at a wake, or when the
+        thread is asked to exit. */
+    bool waitForWake (int timeoutMs) noexcept { return threadWake.wait (timeoutMs); }
+
     MidiPortSystem& portSystem;
     LinkClock& clock;
 
 private:
     void handleIncomingMidi (const juce::MidiMessage& message) override;
+
+    // Asking the thread to exit (stopThread included) ends its wait at once.
+    void exitSignalSent() override { wake(); }
+
+    // The thread sleeps on threadWake, never on the framework's own event: these would
+    // wake nothing, so nobody may use them.
+    using juce::Thread::notify;
+    using juce::Thread::wait;
+
+    MidiThreadWake threadWake;
 
     EntryList inputEntries, outputEntries;
     std::unique_ptr<MIDIDeviceListBox> inputSelector, outputSelector;

@@ -128,6 +128,15 @@ int callNext (std::atomic<MutexFunction>& next, const char* name, pthread_mutex_
 
     return function (mutex);
 }
+
+// Looked up while the program starts, so that no counted thread pays for the lookup (the
+// dynamic linker allocates while it looks).
+const bool nextFunctionsFound = []
+{
+    nextLock.store (nextMutexFunction ("pthread_mutex_lock"));
+    nextTryLock.store (nextMutexFunction ("pthread_mutex_trylock"));
+    return true;
+}();
 } // namespace
 
 extern "C"

@@ -26,7 +26,8 @@ public:
     void wake() noexcept;
 
     /** The MIDI thread only: returns at once when woken since the last wait, otherwise
-        after timeoutMs or at the next wake. True when it was woken. */
+        after timeoutMs or at the next wake. True when it was woken; it may also return
+        early without a wake (an interrupted sleep), which costs only an empty pass. */
     bool wait (int timeoutMs) noexcept;
 
 private:

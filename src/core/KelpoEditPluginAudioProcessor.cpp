@@ -2,6 +2,7 @@
 
 #include "core/HostParameterTable.h"
 #include "core/KelpoPluginParameter.h"
+#include "core/PatchLayout.h"
 #include "core/SavedStateBlock.h"
 #include "editor/HoldingWindowComponent.h"
 #include "link/MIDIProcessor.h"
@@ -11,6 +12,12 @@ namespace kelpo
 KelpoEditPluginAudioProcessor::KelpoEditPluginAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
+    // The patch layout's tables are built here, once, and not by the MIDI thread's first
+    // NRPN entry: its drains allocate nothing.
+    int numFields = 0;
+    PatchLayout::getModuleFields (numFields);
+    PatchLayout::getGlobalFields (numFields);
+
     midiProcessor = std::make_unique<MIDIProcessor> (*this);
     pluginState.setMidiProcessor (midiProcessor.get());
     midiProcessor->loadSettings();
@@ -72,7 +79,7 @@ KelpoPluginParameter* KelpoEditPluginAudioProcessor::findParameterForNRPN (int m
 void KelpoEditPluginAudioProcessor::wakeMidiThread() noexcept
 {
     if (midiProcessor != nullptr)
-        midiProcessor->notify();
+        midiProcessor->wake();
 }
 
 //==============================================================================

@@ -2,7 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "core/NrpnEntryQueue.h"
+#include "core/HostParameterChangeQueue.h"
+#include "core/HostParameterTable.h"
 #include "core/PluginState.h"
 #include "core/RingBuffer.h"
 
@@ -46,7 +47,8 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layout) const override;
 
-    /** Wakes the MIDI thread after something was queued for it. */
+    /** Any thread, the audio thread included: wakes the MIDI thread after something was
+        queued for it, without a lock. */
     void wakeMidiThread() noexcept;
 
     /** The MIDI thread made another preset current: the host is told on the message thread. */
@@ -55,10 +57,10 @@ public:
     KelpoPluginParameter* findParameterForNRPN (int module, int parameterNumber) const;
 
     //==============================================================================
-    // Producers: the host's audio thread (MIDI bytes) and the parameters (NRPN entries);
-    // consumer: the MIDI thread.
+    // Producers: the host's audio thread (MIDI bytes) and the parameters (the latest NRPN
+    // entry of each, by parameter index); consumer: the MIDI thread.
     RingBuffer dawMidiFifo { 1024 };
-    NrpnEntryQueue hostParameterFifo { 256 };
+    HostParameterChangeQueue hostParameterFifo { HostParameterTable::numParameters };
 
     /** NRPN address (module × 128 + parameter number) → host parameter; filled during
         construction, read only afterwards. The framework owns the parameters. */

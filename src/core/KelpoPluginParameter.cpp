@@ -26,8 +26,9 @@ void KelpoPluginParameter::valueChanged (int newValue)
     const juce::uint8 entry[4] { (juce::uint8) module, (juce::uint8) parameterNumber,
                                  (juce::uint8) ((wire / 128) & 0x7F), (juce::uint8) (wire % 128) };
 
-    // A full queue loses the change: the audio thread must never wait here.
-    if (processor.hostParameterFifo.push (entry))
+    // Only the latest value of each parameter waits, so none is ever lost; the MIDI
+    // thread is woken when the parameter starts to wait.
+    if (processor.hostParameterFifo.post (getParameterIndex(), entry))
         processor.wakeMidiThread();
 }
 

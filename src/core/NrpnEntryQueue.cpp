@@ -25,9 +25,12 @@ NrpnEntryQueue::NrpnEntryQueue (int capacityInEntries)
 
 bool NrpnEntryQueue::push (const juce::uint8* entry) noexcept
 {
-    const auto value = (juce::uint32) entry[0] | ((juce::uint32) entry[1] << 8)
-                     | ((juce::uint32) entry[2] << 16) | ((juce::uint32) entry[3] << 24);
+    return push ((juce::uint32) entry[0] | ((juce::uint32) entry[1] << 8)
+                 | ((juce::uint32) entry[2] << 16) | ((juce::uint32) entry[3] << 24));
+}
 
+bool NrpnEntryQueue::push (juce::uint32 value) noexcept
+{
     auto position = enqueuePosition.load (std::memory_order_relaxed);
 
     for (;;)
@@ -81,6 +84,20 @@ int NrpnEntryQueue::read (juce::uint8* dest) noexcept
 
     dequeuePosition.store (position, std::memory_order_relaxed);
     return bytesRead;
+}
+
+bool NrpnEntryQueue::pop (juce::uint32& value) noexcept
+{
+    const auto position = dequeuePosition.load (std::memory_order_relaxed);
+    auto& cell = cells[position & mask];
+
+    if (cell.sequence.load (std::memory_order_acquire) != position + 1)
+        return false;
+
+    value = cell.value.load (std::memory_order_relaxed);
+    cell.sequence.store (position + mask + 1, std::memory_order_release);
+    dequeuePosition.store (position + 1, std::memory_order_relaxed);
+    return true;
 }
 
 bool NrpnEntryQueue::hasEntries() const noexcept

@@ -9,14 +9,16 @@ MIDIConnection::MIDIConnection()
       inputSelector (std::make_unique<MIDIDeviceListBox> ("Midi Input Selector Kelpo", *this, true)),
       outputSelector (std::make_unique<MIDIDeviceListBox> ("Midi Output Selector Kelpo", *this, false))
 {
-    juce::Thread::addListener (this);
+    addListener (this);
 }
 
 MIDIConnection::~MIDIConnection()
 {
+    // The thread's own destructor signals it to exit once more, after the wake has gone.
+    removeListener (this);
+
     // A late input message must find its FIFO still there: close the ports first.
     closeAllDevices();
-    juce::Thread::removeListener (this);
 }
 
 void MIDIConnection::closeAllDevices()
@@ -228,7 +230,9 @@ void MIDIConnection::inputLost (juce::int64 lostMessages, juce::int64 lostBytes)
 
 void MIDIConnection::exitSignalSent()
 {
-    // Nobody drains the input any more: a delivery waiting for room gives up now.
+    // Asking the thread to exit (stopThread included) ends its wait at once, and a
+    // delivery waiting for room gives up: nobody drains the input any more.
+    wake();
     synthInputWriter.wakeWaitingWriter();
 }
 } // namespace kelpo

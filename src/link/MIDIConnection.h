@@ -7,6 +7,7 @@
 #include "link/MIDIDeviceListBox.h"
 #include "link/MidiDeviceListEntry.h"
 #include "link/MidiPortSystem.h"
+#include "link/MidiThreadWake.h"
 #include "link/StatusLines.h"
 #include "link/SynthInputWriter.h"
 
@@ -52,7 +53,10 @@ public:
     /** True while at least one output is open: jobs wait for one. */
     bool isOutputOpen() const;
 
-    using juce::Thread::notify;
+    /** Any thread, the audio thread included: ends the MIDI thread's wait without a lock.
+        Every producer calls this after queuing work for the MIDI thread. */
+    void wake() noexcept { threadWake.wake(); }
+
     using juce::Thread::getThreadName;
     using juce::Thread::isThreadRunning;
 
@@ -90,6 +94,10 @@ protected:
     /** Stops and closes every device; the owner calls it after stopping the MIDI thread. */
     void closeAllDevices();
 
+    /** The MIDI thread's wait between passes: ends after timeoutMs, at a wake, or when the
+        thread is asked to exit. */
+    bool waitForWake (int timeoutMs) noexcept { return threadWake.wait (timeoutMs); }
+
     MidiPortSystem& portSystem;
     LinkClock& clock;
 
@@ -97,15 +105,23 @@ private:
     void handleIncomingMidi (const juce::MidiMessage& message) override;
 
     // The input side of synthInputFifo.
-    void wakeReader() override { notify(); }
+    void wakeReader() override { wake(); }
     bool isWorthWaitingForRoom() const override;
     void inputLost (juce::int64 lostMessages, juce::int64 lostBytes) override;
+
+    // Asking the thread to exit (stopThread included) ends its wait at once.
     void exitSignalSent() override;
 
     /** Stops and deletes an open input; a delivery waiting for room meanwhile gives up,
         since stopping waits for it. */
     void closeInput (std::unique_ptr<MidiInputPort>& device);
 
+    // The thread sleeps on threadWake, never on the framework's own event: these would
+    // wake nothing, so nobody may use them.
+    using juce::Thread::notify;
+    using juce::Thread::wait;
+
+    MidiThreadWake threadWake;
     SynthInputWriter synthInputWriter { synthInputFifo, *this };
     std::atomic<int> inputsClosing { 0 };
 

@@ -54,7 +54,7 @@ void MIDIProcessor::stopMidiThread()
 {
     // The thread checks for this between packets and transfers, so it ends promptly.
     signalThreadShouldExit();
-    notify();
+    wake();
     stopThread (2000);
 }
 
@@ -84,7 +84,7 @@ void MIDIProcessor::run()
         handOverEditBuffer();
 
         // Any producer cuts the wait short by waking the thread.
-        wait (panelRefreshPending.load() ? refreshWaitMs : idleWaitMs);
+        waitForWake (panelRefreshPending.load() ? refreshWaitMs : idleWaitMs);
     }
 }
 
@@ -183,7 +183,7 @@ bool MIDIProcessor::postJob (int type, const juce::uint8* data, int numBytes)
 
             const juce::uint8 message[3] { (juce::uint8) (data[0] | channelByte), data[1], data[2] };
             editorMessageFifo.write (message, 3);  // a full FIFO drops the message
-            notify();
+            wake();
             return true;
         }
 
@@ -192,13 +192,13 @@ bool MIDIProcessor::postJob (int type, const juce::uint8* data, int numBytes)
                 return false;
 
             editorNrpnFifo.write (data, 4);
-            notify();
+            wake();
             return true;
 
         case refreshPanel:
             panelRefreshRequest = true;
             patchChanged = true;
-            notify();
+            wake();
             return true;
 
         default:
@@ -238,7 +238,7 @@ bool MIDIProcessor::postJob (int type, const juce::uint8* data, int numBytes)
     pendingJob.code = type;
     pendingJob.data.swapWith (jobData);
     jobPending = true;
-    notify();
+    wake();
     return true;
 }
 
@@ -643,7 +643,7 @@ void MIDIProcessor::runReplyAction (int command, int tab)
                     setStatus ("Received patch");
                     panelRefreshRequest = true;
                     patchChanged = true;
-                    notify();
+                    wake();
                 }
                 else
                 {
@@ -694,7 +694,7 @@ void MIDIProcessor::syncPatch()
             pendingJob.code = sendEditBuffer;
             pendingJob.data.reset();
             jobPending = true;
-            notify();
+            wake();
         }
     }
 
@@ -770,7 +770,7 @@ void MIDIProcessor::timerCallback()
         panelRefreshPending = false;
 
         if (replyForUI.exchange (false))
-            notify();
+            wake();
     }
 
     rescanAndConnect();
@@ -801,7 +801,7 @@ void MIDIProcessor::handOverToEditor (LinkEditorView& view)
     {
         view.updateControlsFromPatch();
         panelRefreshPending = false;   // the edit buffer is the MIDI thread's again
-        notify();
+        wake();
     }
 
     const auto modified = state.currentModified.load();
@@ -839,7 +839,7 @@ void MIDIProcessor::handOverToEditor (LinkEditorView& view)
             view.deliverReply (replyKind, decodedReply.getRawDataPointer(), decodedReply.size());
 
         replyForUI = false;
-        notify();   // a reply that completed meanwhile is decoded now
+        wake();   // a reply that completed meanwhile is decoded now
     }
 
     view.updateValueDisplay();

@@ -16,6 +16,39 @@ bool isNrpnController (int controller) noexcept
     return controller == 6 || controller == 38 || controller == 98 || controller == 99;
 }
 
+/** The status text of one NRPN send: a space and the upper-case hexadecimal value of each
+    controller sent, then where it came from; in a fixed array, so it needs no allocation. */
+struct NrpnStatusText
+{
+    char characters[StatusLines::maximumLength + 1] {};
+    size_t length = 0;
+
+    void appendHex (int value) noexcept
+    {
+        static constexpr char digits[] = "0123456789ABCDEF";
+        char reversed[8];
+        int n = 0;
+
+        do
+        {
+            reversed[n++] = digits[value & 0xF];
+            value >>= 4;
+        }
+        while (value > 0 && n < (int) sizeof (reversed));
+
+        append (" ");
+
+        while (n > 0 && length < (size_t) StatusLines::maximumLength)
+            characters[length++] = reversed[--n];
+    }
+
+    void append (const char* suffix) noexcept
+    {
+        while (*suffix != 0 && length < (size_t) StatusLines::maximumLength)
+            characters[length++] = *suffix++;
+    }
+};
+
 juce::String describe (const juce::MidiMessage& message)
 {
     if (message.isController())
@@ -56,7 +89,8 @@ MIDITransceiver::~MIDITransceiver() = default;
 bool MIDITransceiver::sendToSynth (const juce::MidiBuffer& messages, bool sendNow, juce::uint32 byteOffset,
                                    int sendKind, const juce::String& statusMessage)
 {
-    return send (messages, sendNow, byteOffset, sendKind, statusMessage) == SendResult::busy;
+    const auto* text = statusMessage.toRawUTF8();
+    return send (messages, sendNow, byteOffset, sendKind, text, std::strlen (text)) == SendResult::busy;
 }
 
 bool MIDITransceiver::isPacedTransferQueued() const
@@ -71,8 +105,10 @@ bool MIDITransceiver::isPacedTransferQueued() const
     return false;
 }
 
-MIDITransceiver::SendResult MIDITransceiver::send (const juce::MidiBuffer& messages, bool sendNow, juce::uint32 byteOffset,
-                                                   int sendKind, const juce::String& statusMessage)
+template <typename Deliver>
+MIDITransceiver::SendResult MIDITransceiver::sendThrough (bool sendNow, juce::uint32 byteOffset, int sendKind,
+                                                          const char* statusMessage, size_t statusLength,
+                                                          Deliver&& deliver)
 {
     if (sendKind < editorNrpn || sendKind > dawSysEx)
         return SendResult::invalid;
@@ -107,17 +143,7 @@ MIDITransceiver::SendResult MIDITransceiver::send (const juce::MidiBuffer& messa
                 continue;
 
             usedAnOutput = true;
-
-            if (sendNow)
-            {
-                for (const auto event : messages)
-                    entry->outDevice->sendNow (event.data, event.numBytes);
-            }
-            else if (entry->sender != nullptr)
-            {
-                // Every message keeps its own due time, even beyond the busy window's cap.
-                entry->sender->schedule (messages, firstDue, (double) rate);
-            }
+            deliver (*entry, firstDue, (double) rate);
         }
     }
 
@@ -129,8 +155,27 @@ MIDITransceiver::SendResult MIDITransceiver::send (const juce::MidiBuffer& messa
     }
 
     (raisesSysExLamp (sendKind) ? sysExOutActive : midiOutActive) = true;
-    statusLines.write (synthOutput, statusMessage);
+    statusLines.write (synthOutput, statusMessage, statusLength);
     return SendResult::sent;
+}
+
+MIDITransceiver::SendResult MIDITransceiver::send (const juce::MidiBuffer& messages, bool sendNow, juce::uint32 byteOffset,
+                                                   int sendKind, const char* statusMessage, size_t statusLength)
+{
+    return sendThrough (sendNow, byteOffset, sendKind, statusMessage, statusLength,
+                        [&] (MidiDeviceListEntry& entry, juce::uint32 firstDue, double rate)
+                        {
+                            if (sendNow)
+                            {
+                                for (const auto event : messages)
+                                    entry.outDevice->sendNow (event.data, event.numBytes);
+                            }
+                            else if (entry.sender != nullptr)
+                            {
+                                // Every message keeps its own due time, even beyond the busy window's cap.
+                                entry.sender->schedule (messages, firstDue, rate);
+                            }
+                        });
 }
 
 juce::uint32 MIDITransceiver::sendSysExData (const juce::uint8* data, juce::uint32 length, juce::uint32 startOffset)
@@ -198,29 +243,41 @@ void MIDITransceiver::sendNRPN (const juce::uint8* nrpn, int sendKind)
     if (nrpnCacheResetRequested.exchange (false))
         resetNrpnCache (clock.getApproximateMillisecondCounter());
 
-    const int controllers[3] { 99, 98, 6 };
+    // Everything is built in fixed arrays: a drain of many entries allocates nothing.
+    const juce::uint8 controllers[4] { 99, 98, 6, 38 };
     const auto status = (juce::uint8) (0xB0 + (channelByte - 1));
-    juce::MidiBuffer buffer;
-    juce::String text;
+    juce::uint8 messages[4][3];
+    int numMessages = 0;
+    NrpnStatusText text;
 
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 4; ++i)
     {
-        if (nrpn[i] == sentNrpnCache[i])
-            continue;
+        // The value LSB always goes; the others only when the synthesizer lacks them.
+        if (i < 3)
+        {
+            if (nrpn[i] == sentNrpnCache[i])
+                continue;
 
-        sentNrpnCache[i] = nrpn[i];
-        const juce::uint8 message[3] { status, (juce::uint8) controllers[i], (juce::uint8) (nrpn[i] & 0x7F) };
-        buffer.addEvent (message, 3, i + 1);
-        text << " " << juce::String::toHexString ((int) nrpn[i]).toUpperCase();
+            sentNrpnCache[i] = nrpn[i];
+        }
+
+        const auto value = (juce::uint8) (nrpn[i] & 0x7F);
+        messages[numMessages][0] = status;
+        messages[numMessages][1] = controllers[i];
+        messages[numMessages][2] = value;
+        ++numMessages;
+        text.appendHex (i < 3 ? nrpn[i] : value);
     }
 
-    const juce::uint8 lsb[3] { status, 38, (juce::uint8) (nrpn[3] & 0x7F) };
-    buffer.addEvent (lsb, 3, 4);
-    text << " " << juce::String::toHexString ((int) (nrpn[3] & 0x7F)).toUpperCase();
-
     const auto fromDaw = sendKind == dawNrpn;
-    text << (fromDaw ? " from DAW" : " from KelpoEdit");
-    const auto result = send (buffer, true, 0, fromDaw ? dawNrpn : editorNrpn, text);
+    text.append (fromDaw ? " from DAW" : " from KelpoEdit");
+
+    const auto result = sendThrough (true, 0, fromDaw ? dawNrpn : editorNrpn, text.characters, text.length,
+                                     [&] (MidiDeviceListEntry& entry, juce::uint32, double)
+                                     {
+                                         for (int m = 0; m < numMessages; ++m)
+                                             entry.outDevice->sendNow (messages[m], 3);
+                                     });
 
     const auto now = clock.getApproximateMillisecondCounter();
 

@@ -94,7 +94,13 @@ private:
     enum class SendResult { sent, busy, noOutput, invalid };
 
     SendResult send (const juce::MidiBuffer& messages, bool sendNow, juce::uint32 byteOffset,
-                     int sendKind, const juce::String& statusMessage);
+                     int sendKind, const char* statusMessage, size_t statusLength);
+
+    /** The one critical section of every send; deliver (entry, firstDue, rate) hands the
+        messages to one open output. */
+    template <typename Deliver>
+    SendResult sendThrough (bool sendNow, juce::uint32 byteOffset, int sendKind,
+                            const char* statusMessage, size_t statusLength, Deliver&& deliver);
     bool isPacedTransferQueued() const;
     void receiveSysEx (const juce::uint8* bytes, int numBytes);
     void abortCollection();

@@ -4,17 +4,26 @@ namespace kelpo
 {
 void StatusLines::write (int port, const juce::String& text)
 {
-    if (! juce::isPositiveAndBelow (port, (int) numStatusPorts))
-        return;
+    write (port, text.toRawUTF8());
+}
 
-    const auto* utf8 = text.toRawUTF8();
-    const auto length = std::strlen (utf8);
+void StatusLines::write (int port, const char* text)
+{
+    if (text != nullptr)
+        write (port, text, std::strlen (text));
+}
+
+void StatusLines::write (int port, const char* text, size_t length)
+{
+    if (! juce::isPositiveAndBelow (port, (int) numStatusPorts) || text == nullptr)
+        return;
 
     if (length > (size_t) maximumLength)
         return;
 
     const juce::ScopedLock scope (lock);
-    std::memcpy (lines[port].text, utf8, length + 1);
+    std::memcpy (lines[port].text, text, length);
+    lines[port].text[length] = 0;
     lines[port].shown = false;
 }
 

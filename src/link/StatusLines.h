@@ -20,6 +20,11 @@ public:
         line keeps what it had. */
     void write (int port, const juce::String& text);
 
+    /** The same for UTF-8 characters that need no juce::String, so that a writer on the
+        MIDI thread allocates nothing: a NUL-terminated text, or length bytes of one. */
+    void write (int port, const char* text);
+    void write (int port, const char* text, size_t length);
+
     /** The line's text when it has not been shown yet, marking it shown; false otherwise. */
     bool takeUnshown (int port, juce::String& text);
 

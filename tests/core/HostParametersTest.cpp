@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "core/KelpoEditPluginAudioProcessor.h"
+#include "core/HostParameterTable.h"
 #include "core/KelpoPluginParameter.h"
+#include "support/AllocationCounter.h"
 #include "support/LinkTestRig.h"
 #include "support/NrpnAssembler.h"
 
+#include <algorithm>
+#include <map>
 #include <set>
 #include <thread>
 #include <vector>
@@ -57,6 +61,9 @@ struct WireRig
         taken = assembler.completed.size();
         return fresh;
     }
+
+    /** What has arrived since the last look, without waiting. */
+    std::vector<Entry> takeEntries() { return waitForEntries (0); }
 
     test::LinkTestRig rig;
     KelpoEditPluginAudioProcessor& processor = rig.getProcessor();
@@ -232,8 +239,9 @@ TEST (HostParameters, OnlyTheEchoOfASynthesizerValueIsSwallowed)
 
     lfo.setValueFromNRPN (64, 7);
     hostSets (lfo, 8);                      // no echo came: a different value is the user's
+    EXPECT_EQ (wire.waitForEntries (1), (std::vector<Entry> { { 0, 4, 64, 8 } }));
     hostSets (lfo, 7);                      // and the synthesizer's value after it is real too
-    EXPECT_EQ (wire.waitForEntries (2), (std::vector<Entry> { { 0, 4, 64, 8 }, { 0, 4, 64, 7 } }));
+    EXPECT_EQ (wire.waitForEntries (1), (std::vector<Entry> { { 0, 4, 64, 7 } }));
 }
 
 TEST (HostParameters, APanelEditMovesItsHostParameterAndReachesTheSynthesizerOnce)
@@ -251,7 +259,7 @@ TEST (HostParameters, APanelEditMovesItsHostParameterAndReachesTheSynthesizerOnc
     EXPECT_EQ (wire.waitForEntries (1), (std::vector<Entry> { { 0, 28, 64, 77 } }));
 }
 
-TEST (HostParameters, ChangesFromSeveralThreadsAtOnceAllReachTheSynthesizer)
+TEST (HostParameters, ChangesFromSeveralThreadsAtOnceEndAtEachParametersLastValue)
 {
     WireRig wire;
     constexpr int changesEach = 80;
@@ -270,20 +278,142 @@ TEST (HostParameters, ChangesFromSeveralThreadsAtOnceAllReachTheSynthesizer)
     for (auto& t : threads)
         t.join();
 
+    // Values the MIDI thread had no time for may be replaced by later ones, but each
+    // parameter ends at its last value and never goes back to an older one.
+    const auto offsetOf = [] (int key) { return key == 3 * 128 + 1 ? 0 : 8192; };
     std::map<int, std::vector<int>> valuesByParameter;
 
-    for (const auto& e : wire.waitForEntries (3 * changesEach))
-        valuesByParameter[e[0] * 128 + e[1]].push_back (e[2] * 128 + e[3]);
+    const auto allAtTheirLastValue = [&]
+    {
+        for (const auto& e : wire.takeEntries())
+            valuesByParameter[e[0] * 128 + e[1]].push_back (e[2] * 128 + e[3]);
 
-    ASSERT_EQ (valuesByParameter.size(), 3u);
+        if (valuesByParameter.size() != 3)
+            return false;
+
+        for (const auto& [key, values] : valuesByParameter)
+            if (values.back() != 1000 + changesEach - 1 + offsetOf (key))
+                return false;
+
+        return true;
+    };
+
+    EXPECT_TRUE (test::LinkTestRig::waitFor (allAtTheirLastValue));
 
     for (const auto& [key, values] : valuesByParameter)
     {
-        ASSERT_EQ ((int) values.size(), changesEach) << key;
-        const auto offset = key == 3 * 128 + 1 ? 0 : 8192;
-
-        for (int i = 0; i < changesEach; ++i)
-            EXPECT_EQ (values[(size_t) i], 1000 + i + offset) << key;
+        EXPECT_TRUE (std::is_sorted (values.begin(), values.end(), std::less_equal<int>())) << key;
+        EXPECT_GE (values.front(), 1000 + offsetOf (key)) << key;
     }
+}
+
+// Hosts automate on the audio thread: our part of setting a value must neither allocate
+// nor lock. The framework's own listener notification takes its listener lock; nothing
+// more may be added to it.
+TEST (HostParameters, HostAutomationOnTheAudioThreadNeitherAllocatesNorLocks)
+{
+    WireRig wire;   // the MIDI thread sends meanwhile; its work is counted on its own thread
+    std::map<int, int> expected;
+    std::size_t setValueAllocations = 0, setValueLocks = 0;
+    std::size_t notifyingAllocations = 0, notifyingLocks = 0, frameworkLocks = 0;
+
+    for (int round = 0; round < 2; ++round)
+        for (auto* base : wire.processor.getParameters())
+        {
+            auto& p = *dynamic_cast<KelpoPluginParameter*> (base);
+            juce::AudioProcessorParameter& asSeenByTheHost = p;
+            const auto value = (int) p.getRange().getStart() + 10 + round;
+            const auto first = p.convertTo0to1 ((float) value);
+            const auto second = p.convertTo0to1 ((float) value + 100.0f);
+
+            {
+                test::AllocationCounter counter;
+                asSeenByTheHost.setValue (first);
+                setValueAllocations += counter.getAllocations();
+                setValueLocks += counter.getLocks();
+            }
+            {
+                test::AllocationCounter counter;
+                asSeenByTheHost.setValueNotifyingHost (second);
+                notifyingAllocations += counter.getAllocations();
+                notifyingLocks += counter.getLocks();
+            }
+            {
+                test::AllocationCounter counter;
+                asSeenByTheHost.sendValueChangedMessageToListeners (second);
+                frameworkLocks += counter.getLocks();
+            }
+
+            expected[p.getModule() * 128 + p.getParameterNumber()]
+                = HostParameterTable::toWireValue (p.getModule(), p.getParameterNumber(), value + 100);
+        }
+
+    EXPECT_EQ (setValueAllocations, 0u);
+    EXPECT_EQ (notifyingAllocations, 0u);
+
+    if (test::AllocationCounter::seesEverything())
+    {
+        EXPECT_EQ (setValueLocks, 0u);
+        EXPECT_EQ (notifyingLocks, frameworkLocks);
+    }
+
+    // The calls did their work: each parameter's last value reached the synthesizer.
+    std::map<int, int> lastReceived;
+    EXPECT_TRUE (test::LinkTestRig::waitFor ([&]
+    {
+        for (const auto& e : wire.takeEntries())
+            lastReceived[e[0] * 128 + e[1]] = e[2] * 128 + e[3];
+
+        return lastReceived == expected;
+    }));
+}
+
+TEST (HostParameters, RestoringEveryParameterAtOnceSendsEachOnesLastValue)
+{
+    WireRig wire;
+    const auto& parameters = wire.processor.getParameters();
+    ASSERT_GT (parameters.size(), 256);
+
+    const auto valueFor = [] (KelpoPluginParameter& p, int round)
+    {
+        return (int) p.getRange().getStart() + 1 + (p.getParameterIndex() % 97) + 200 * round;
+    };
+
+    std::map<int, int> expected;   // NRPN address → last wire value
+
+    {
+        // The MIDI thread stops at its first write into the preset: all changes of a host
+        // restoring automation for every parameter pile up before it sends them.
+        const juce::ScopedLock holdTheMidiThread (wire.processor.pluginState.getPresetLock());
+
+        for (int round = 0; round < 2; ++round)
+            for (auto* base : parameters)
+            {
+                auto& p = *dynamic_cast<KelpoPluginParameter*> (base);
+                hostSets (p, valueFor (p, round));
+                expected[p.getModule() * 128 + p.getParameterNumber()]
+                    = HostParameterTable::toWireValue (p.getModule(), p.getParameterNumber(), valueFor (p, round));
+            }
+    }
+
+    std::map<int, int> lastReceived;
+
+    const auto everyLastValueArrived = [&]
+    {
+        for (const auto& e : wire.takeEntries())
+            lastReceived[e[0] * 128 + e[1]] = e[2] * 128 + e[3];
+
+        return lastReceived == expected;
+    };
+
+    EXPECT_TRUE (test::LinkTestRig::waitFor (everyLastValueArrived));
+    EXPECT_EQ (lastReceived.size(), expected.size());
+
+    int wrong = 0;
+
+    for (const auto& [key, value] : expected)
+        wrong += lastReceived.count (key) == 0 || lastReceived[key] != value ? 1 : 0;
+
+    EXPECT_EQ (wrong, 0) << "parameters whose last value did not reach the synthesizer";
 }
 } // namespace kelpo

@@ -6,6 +6,7 @@
 #include "editor/HoldingWindowComponent.h"
 #include "link/MIDIProcessor.h"
 #include "support/AllocationCounter.h"
+#include "support/LinkTestRig.h"
 #include "support/MessagePump.h"
 
 #include <vector>
@@ -72,6 +73,7 @@ TEST (Processor, AcceptsMonoAndStereoOutputsOnly)
 TEST (Processor, BlocksAreSilentAndTheirMidiIsQueuedForTheLink)
 {
     KelpoEditPluginAudioProcessor processor;
+    processor.midiProcessor->stopMidiThread();   // the test reads the FIFO in its place
 
     auto audio = noisyBuffer();
     juce::MidiBuffer midi;
@@ -96,38 +98,74 @@ TEST (Processor, BlocksAreSilentAndTheirMidiIsQueuedForTheLink)
     EXPECT_TRUE (drainDawFifo (processor).empty());
 }
 
-TEST (Processor, ProcessBlockAllocatesNothing)
+// What the host's audio thread calls must neither allocate nor lock, while the live MIDI
+// thread drains and sends what the blocks carry (its work is counted on its own thread).
+TEST (Processor, ProcessBlockNeitherAllocatesNorLocks)
 {
-    KelpoEditPluginAudioProcessor processor;
+    test::LinkTestRig rig;
+    rig.connect();
+    auto& processor = rig.getProcessor();
     processor.prepareToPlay (48000.0, 64);
     auto audio = noisyBuffer();
 
     juce::MidiBuffer midi;
     midi.ensureSize (4096);
-    const juce::uint8 sysEx[] { 0x00, 0x2A, 0x5C, 0x06, 0x01 };
+    std::vector<juce::uint8> sysExBody (40, 0x11);   // longer than a MidiMessage keeps inline
+    sysExBody[0] = 0x00;
+    sysExBody[1] = 0x2A;
+    constexpr int numBlocks = 8;
+    constexpr int eventsPerBlock = 5;
 
-    for (int withMidi = 0; withMidi < 2; ++withMidi)
+    for (int block = 0; block < numBlocks; ++block)
     {
         midi.clear();
+        const auto withMidi = block % 2 == 1;
 
-        if (withMidi == 1)
+        if (withMidi)
         {
             midi.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90), 0);
-            midi.addEvent (juce::MidiMessage::createSysExMessage (sysEx, (int) sizeof (sysEx)), 5);
+            midi.addEvent (juce::MidiMessage::createSysExMessage (sysExBody.data(), (int) sysExBody.size()), 5);
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, block), 9);
+            midi.addEvent (juce::MidiMessage::pitchWheel (1, 9000), 20);
             midi.addEvent (juce::MidiMessage::noteOff (1, 64), 30);
         }
 
-        size_t allocations = 0;
-        {
-            test::AllocationCounter counter;
-            processor.processBlock (audio, midi);
-            allocations = counter.getCount();
-        }
+        test::AllocationCounter counter;
+        processor.processBlock (audio, midi);
+        const auto allocations = counter.getAllocations();
+        const auto locks = counter.getLocks();
 
-        EXPECT_EQ (allocations, 0u) << (withMidi == 1 ? "with MIDI" : "without MIDI");
+        EXPECT_EQ (allocations, 0u) << "block " << block << (withMidi ? " with MIDI" : " without MIDI");
+
+        if (test::AllocationCounter::seesEverything())
+            EXPECT_EQ (locks, 0u) << "block " << block << (withMidi ? " with MIDI" : " without MIDI");
     }
 
-    EXPECT_EQ (drainDawFifo (processor).size(), 3u + 7u + 3u);
+    // The blocks did their work: every event reached the synthesizer.
+    size_t arrived = 0;
+    EXPECT_TRUE (test::LinkTestRig::waitFor ([&]
+    {
+        arrived += rig.takeSent().size();
+        return arrived >= (size_t) (numBlocks / 2 * eventsPerBlock);
+    }));
+    EXPECT_EQ (arrived, (size_t) (numBlocks / 2 * eventsPerBlock));
+}
+
+// Hosts ask for the current program from any thread, the audio thread included.
+TEST (Processor, TheCurrentProgramIsReadWithoutAllocatingOrLocking)
+{
+    KelpoEditPluginAudioProcessor processor;
+    test::AllocationCounter counter;
+    int sum = 0;
+
+    for (int i = 0; i < 100; ++i)
+        sum += processor.getCurrentProgram();
+
+    EXPECT_EQ (sum, 0);
+    EXPECT_EQ (counter.getAllocations(), 0u);
+
+    if (test::AllocationCounter::seesEverything())
+        EXPECT_EQ (counter.getLocks(), 0u);
 }
 
 TEST (Processor, ProgramNamesAreThePresetNames)

@@ -33,7 +33,7 @@ public:
     // that. They also keep the restore prompt: storing N settings compares keys N² / 2
     // times.
     static constexpr size_t maximumTextBytes = 1 << 20;
-    static constexpr int maximumElements = 256;
+    static constexpr int maximumElements = 128;
     static constexpr int maximumDepth = 8;
     static constexpr int maximumAttributes = 16;
     static constexpr size_t maximumNameBytes = 128;

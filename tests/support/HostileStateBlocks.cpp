@@ -45,6 +45,14 @@ std::vector<Case> make()
 {
     const auto hugeValue = std::string (100000, 'A');
 
+    // As many settings as the reader takes, with keys that differ only at their ends: the
+    // most work storing them can be.
+    std::string manyLongKeys = open + toolTipsOff;
+    const auto keyPrefix = std::string (7900, 'k');
+    for (int i = 0; i < 125; ++i)
+        manyLongKeys += "<VALUE name=\"" + keyPrefix + std::to_string (i) + "\" val=\"\"/>";
+    manyLongKeys += close;
+
     return {
         // The length field and the end of the text.
         { "a valid block", wrap (valid), true },
@@ -85,6 +93,7 @@ std::vector<Case> make()
         { "a duplicate attribute", wrap (open + "<VALUE name=\"toolTips\" val=\"0\" val=\"1\"/>" + close), false },
         { "deep nesting", wrap (open + toolTipsOff + repeated ("<a>", 100000) + repeated ("</a>", 100000) + close), false },
         { "too many elements", wrap (open + repeated (toolTipsOff, 5000) + close), false },
+        { "many long keys", wrap (manyLongKeys), true },
         { "a huge attribute", wrap (open + "<VALUE name=\"toolTips\" val=\"0\" note=\"" + hugeValue + "\"/>" + close), false },
         { "a text beyond the size limit", wrap (open + toolTipsOff + std::string (2 * 1024 * 1024, ' ') + close), false },
         { "a huge name", wrap (open + "<VALUE name=\"toolTips\" val=\"0\" " + std::string (100000, 'n') + "=\"x\"/>" + close), false },

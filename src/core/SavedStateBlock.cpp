@@ -1,5 +1,6 @@
 #include "core/SavedStateBlock.h"
 
+#include "core/Records.h"
 #include "core/SavedStateReader.h"
 
 #include <cstring>
@@ -31,15 +32,9 @@ std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes)
         return {};
 
     const auto* bytes = static_cast<const juce::uint8*> (data);
-    auto readWord = [bytes] (int offset)
-    {
-        return (juce::uint32) bytes[offset] | ((juce::uint32) bytes[offset + 1] << 8)
-             | ((juce::uint32) bytes[offset + 2] << 16) | ((juce::uint32) bytes[offset + 3] << 24);
-    };
+    const auto length = Records::readLittleEndian32 (bytes + 4);
 
-    const auto length = readWord (4);
-
-    if (readWord (0) != magic || length == 0 || (length & 0x80000000u) != 0)
+    if (Records::readLittleEndian32 (bytes) != magic || length == 0 || (length & 0x80000000u) != 0)
         return {};
 
     // The length field is the writer's word only: the text never reaches past the block,

@@ -19,16 +19,6 @@ namespace juce
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 }
 
-namespace
-{
-/** Runs what the input left on the message queue, so that every input frees what it
-    allocated and LeakSanitizer's check after each input has nothing to report. */
-void dispatchPendingMessages()
-{
-    for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i) {}
-}
-} // namespace
-
 extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size);
 
@@ -38,6 +28,13 @@ void fail (const char* what)
 {
     std::fprintf (stderr, "SavedStateFuzzer: %s\n", what);
     std::abort();
+}
+
+/** Runs what the input left on the message queue, so that every input frees what it
+    allocated and LeakSanitizer's check after each input has nothing to report. */
+void dispatchPendingMessages()
+{
+    for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i) {}
 }
 
 juce::MemoryBlock save (const kelpo::PluginState& state)

@@ -4,6 +4,7 @@ set -euo pipefail
 
 packages=(
     cmake g++ make pkg-config git ca-certificates
+    clang libclang-rt-14-dev
     juce-modules-source juce-tools
     libgtest-dev libgmock-dev libbenchmark-dev
     lilv-utils jalv jackd2

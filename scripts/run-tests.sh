@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test with the services it needs; then
-# runs the tests of the threaded parts again, built with ThreadSanitizer in build-tsan.
+# runs the tests of the threaded parts again, built with ThreadSanitizer in build-tsan;
+# then runs each fuzz target for a minute (scripts/run-fuzzers.sh, in build-fuzz).
 set -euo pipefail
 
 top="$(cd "$(dirname "$0")/.." && pwd)"
@@ -75,5 +76,8 @@ fi
 if [ "$tsan_status" -ne 0 ] || [ "$tsan_reports" -ne 0 ]; then
     failed=1
 fi
+
+# The fuzz targets, with AddressSanitizer and UndefinedBehaviorSanitizer.
+"$top/scripts/run-fuzzers.sh" || failed=1
 
 exit "$failed"

@@ -1,6 +1,9 @@
 #include "core/SavedStateBlock.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "core/Records.h"
+#include "core/SavedStateReader.h"
+
+#include <cstring>
 
 namespace kelpo::SavedStateBlock
 {
@@ -25,9 +28,23 @@ void write (const juce::XmlElement& xml, juce::MemoryBlock& destination)
 
 std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0)
+    if (data == nullptr || sizeInBytes < 9)
         return {};
 
-    return juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+    const auto* bytes = static_cast<const juce::uint8*> (data);
+    const auto length = Records::readLittleEndian32 (bytes + 4);
+
+    if (Records::readLittleEndian32 (bytes) != magic || length == 0 || (length & 0x80000000u) != 0)
+        return {};
+
+    // The length field is the writer's word only: the text never reaches past the block,
+    // and it ends at its NUL.
+    auto textLength = juce::jmin ((size_t) length, (size_t) sizeInBytes - 8);
+    const auto* text = reinterpret_cast<const char*> (bytes + 8);
+
+    if (const auto* nul = std::memchr (text, 0, textLength))
+        textLength = (size_t) (static_cast<const char*> (nul) - text);
+
+    return SavedStateReader::parse (text, textLength);
 }
 } // namespace kelpo::SavedStateBlock

@@ -5,6 +5,9 @@
 #include "core/Records.h"
 #include "core/SavedStateBlock.h"
 #include "link/MIDIProcessor.h"
+#include "support/HostileStateBlocks.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <vector>
 
@@ -147,6 +150,71 @@ TEST (SavedState, RestoreDropsUnsavedEditsAndMakesTheSavedPresetCurrent)
 
     EXPECT_EQ (std::memcmp (processor.pluginState.getEditBuffer(), processor.pluginState.getStoredPreset (6), 4096), 0);
     EXPECT_FALSE (processor.pluginState.currentModified.load());
+}
+
+TEST (SavedState, ABlockWrittenByJucesOwnWriterRestoresTheSameState)
+{
+    KelpoEditPluginAudioProcessor original;
+    original.pluginState.setStringSetting (defaultPath, juce::String::fromUTF8 ("/home/\xc3\xa9t\xc3\xa9 <&> \"'\t\r\n\xf0\x9f\x8e\xb9"));
+    original.pluginState.setIntSetting (pluginGUIsize, 2);
+    original.pluginState.changePresetName (12, "Juce block");
+    original.pluginState.makePresetCurrent (12);
+
+    // JUCE's writer puts an XML declaration in front of the same document.
+    juce::MemoryBlock juceBlock;
+    juce::AudioProcessor::copyXmlToBinary (*original.pluginState.createStateXml(), juceBlock);
+    ASSERT_TRUE (xmlTextOf (juceBlock).startsWith ("<?xml "));
+
+    KelpoEditPluginAudioProcessor restored;
+    restoreState (restored, juceBlock);
+
+    EXPECT_EQ (saveState (restored), saveState (original));
+    EXPECT_EQ (restored.getCurrentProgram(), 12);
+    EXPECT_EQ (restored.pluginState.getStringSetting (defaultPath), original.pluginState.getStringSetting (defaultPath));
+}
+
+TEST (SavedState, HostileBlocksRestoreByTheRulesOrChangeNothing)
+{
+    for (const auto& c : test::HostileStateBlocks::make())
+    {
+        KelpoEditPluginAudioProcessor processor;
+        processor.pluginState.setBoolSetting (toolTips, true);
+        processor.pluginState.setIntSetting (MIDIsendRate, 6);
+        processor.pluginState.makePresetCurrent (3);
+        const auto before = saveState (processor);
+
+        restoreState (processor, c.block);
+
+        if (c.restores)
+        {
+            EXPECT_EQ (processor.pluginState.settings.getValue ("toolTips"), "0") << c.what;
+            EXPECT_FALSE (processor.pluginState.settings.containsKey ("MIDIsendRate")) << c.what;
+        }
+        else
+        {
+            EXPECT_EQ (saveState (processor), before) << c.what;
+            EXPECT_EQ (processor.getCurrentProgram(), 3) << c.what;
+        }
+
+        EXPECT_TRUE (processor.midiProcessor->isJobPending()) << c.what;
+    }
+}
+
+TEST (SavedState, TheTextEndsAtTheBlocksEndWhateverItsLengthField)
+{
+    // The block is made exactly as large as its bytes, so a read past it shows under
+    // AddressSanitizer: the text ends inside a UTF-8 sequence and the length field claims more.
+    const std::string text = "<KelpoEditPluginSettings><VALUE name=\"toolTips\" val=\"0\"/></KelpoEditPluginSettings>\xE2\x82";
+    const auto block = test::HostileStateBlocks::wrap (text, false, 0x7FFFFFF0);
+    const std::vector<juce::uint8> exact (static_cast<const juce::uint8*> (block.getData()),
+                                          static_cast<const juce::uint8*> (block.getData()) + block.getSize());
+
+    EXPECT_EQ (SavedStateBlock::read (exact.data(), (int) exact.size()), nullptr);
+
+    // Without the broken sequence the same frame holds the document.
+    const auto xml = SavedStateBlock::read (exact.data(), (int) exact.size() - 2);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getChildElement (0)->getStringAttribute ("val"), "0");
 }
 
 TEST (SavedState, BlocksThatHoldNoDocumentChangeNothing)

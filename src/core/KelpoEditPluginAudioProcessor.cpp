@@ -12,7 +12,7 @@ KelpoEditPluginAudioProcessor::KelpoEditPluginAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
     midiProcessor = std::make_unique<MIDIProcessor> (*this);
-    pluginState.setMidiProcessor (midiProcessor.get());
+    pluginState.setLinkSettingsListener (midiProcessor.get());
     midiProcessor->loadSettings();
 
     for (const auto& module : HostParameterTable::modules)
@@ -27,8 +27,8 @@ KelpoEditPluginAudioProcessor::~KelpoEditPluginAudioProcessor()
     cancelPendingUpdate();
 
     // The MIDI thread reads the state and the FIFOs: it stops before they go.
+    pluginState.setLinkSettingsListener (nullptr);
     midiProcessor.reset();
-    pluginState.setMidiProcessor (nullptr);
 }
 
 void KelpoEditPluginAudioProcessor::addModuleParameters (const juce::String& moduleName, int module)

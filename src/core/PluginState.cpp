@@ -2,7 +2,6 @@
 
 #include "core/FactoryBanks.h"
 #include "core/Records.h"
-#include "link/MIDIProcessor.h"
 
 namespace kelpo
 {
@@ -147,8 +146,8 @@ int PluginState::getIntSetting (int id) const
 
 void PluginState::reloadLinkSettings()
 {
-    if (midiProcessor != nullptr)
-        midiProcessor->loadSettings();
+    if (linkSettingsListener != nullptr)
+        linkSettingsListener->loadSettings();
 }
 
 //==============================================================================

@@ -49,6 +49,9 @@ public:
     /** True while at least one output is open: jobs wait for one. */
     bool isOutputOpen() const;
 
+    /** True once the MIDI thread has been asked to end: long sends stop between packets. */
+    bool isStopping() const { return threadShouldExit(); }
+
     using juce::Thread::notify;
     using juce::Thread::getThreadName;
     using juce::Thread::isThreadRunning;

@@ -82,6 +82,9 @@ public:
     juce::uint8 replyCommand = 0;
     juce::Array<juce::uint8>& getCompletedReply() noexcept { return *completedReceiveBuffer; }
 
+    /** Any thread: the reply collected so far will never be completed. */
+    void outdatePartialReply() noexcept { partialReplyOutdated = true; }
+
 protected:
     /** Any thread: the reply collected so far will never be completed; it is dropped
         before the next SysEx from the synthesizer is collected. */

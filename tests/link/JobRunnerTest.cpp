@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "core/Crc32.h"
-#include "core/PatchLayout.h"
 #include "core/Records.h"
 #include "support/FakeEditorView.h"
 #include "support/LinkTestRig.h"
@@ -507,38 +506,53 @@ using JobsModuleReset = SimulatorLink;
 
 namespace
 {
-void putLittleEndian (juce::uint8* location, PatchLayout::FieldType type, int value)
+void putLittleEndian (juce::uint8* location, int numBytes, int value)
 {
-    const int numBytes = type == PatchLayout::FieldType::uint8 ? 1 : (type == PatchLayout::FieldType::int32 ? 4 : 2);
-
     for (int i = 0; i < numBytes; ++i)
         location[i] = (juce::uint8) ((juce::uint32) value >> (8 * i));
 }
+
+/** Where a module's block starts: modules 1..29 own blocks 0..28, 30 shares 29's, 31..33
+    own 29..31, and 35 (with 34 and every number beyond) block 32. */
+int blockStartOf (int module)
+{
+    if (module == 0)
+        return -1;
+
+    const auto block = module <= 29 ? module - 1 : module == 30 ? 28 : module <= 33 ? module - 2 : 32;
+    return 208 + 108 * block;
+}
+
+constexpr int baseOffsetAt = 58;
 
 /** What a module reset leaves: every field of the module's block at its reset value, the
     base value counted from the block's base offset, the rest of the record as it was and
     a renewed header. */
 Bytes afterReset (Bytes record, int module)
 {
-    const auto blockOffset = PatchLayout::moduleBlockOffset (module);
+    const auto blockStart = blockStartOf (module);
 
-    if (blockOffset >= 0)
+    if (blockStart >= 0)
     {
-        auto* block = record.data() + blockOffset;
-        const auto baseOffset = (juce::int16) (block[PatchLayout::baseOffsetField] | (block[PatchLayout::baseOffsetField + 1] << 8));
-        int numFields = 0;
-        const auto* fields = PatchLayout::getModuleFields (numFields);
+        struct Field { int offset, size, value; };
+        std::vector<Field> fields {
+            { 4, 2, 0 }, { 6, 2, 0 }, { 8, 4, 312076 }, { 12, 4, 312076 }, { 16, 4, 312076 },
+            { 20, 1, 0 }, { 21, 1, 0 }, { 22, 1, 0 }, { 28, 1, 255 }, { 30, 2, 0 },
+            { 44, 1, 0 }, { 46, 2, 0 }, { 48, 1, 0 }, { 49, 1, 0 }, { 50, 2, 0 }, { 52, 2, 0 },
+            { 54, 1, 0 }, { 55, 1, 0 }, { 56, 1, 0 }, { 57, 1, 0 },
+        };
 
-        for (int i = 0; i < numFields; ++i)
-        {
-            const auto& field = fields[i];
-            auto value = field.resetValue;
+        for (int route = 0; route < 6; ++route)
+            for (const auto& part : { Field { 0, 1, 0 }, Field { 2, 2, 0 }, Field { 4, 2, 0 } })
+                fields.push_back ({ 60 + 6 * route + part.offset, part.size, 0 });
 
-            if (field.conversion == PatchLayout::Conversion::baseValue)
-                value = (PatchLayout::isPitchModule (module) ? PatchLayout::pitchResetBaseValue : 0) - baseOffset;
+        auto* block = record.data() + blockStart;
+        const auto baseOffset = (juce::int16) (block[baseOffsetAt] | (block[baseOffsetAt + 1] << 8));
+        const auto isOscillatorPitch = module == 3 || module == 10 || module == 17;
+        fields.push_back ({ 0, 4, (isOscillatorPitch ? 18000 : 0) - baseOffset });
 
-            putLittleEndian (block + field.offset, field.type, value);
-        }
+        for (const auto& field : fields)
+            putLittleEndian (block + field.offset, field.size, field.value);
     }
 
     Records::renewHeader (record.data(), Records::patch);
@@ -562,10 +576,10 @@ TEST_F (JobsModuleReset, ResetsTheModulesBlockOfTheWorkingPresetAndSendsIt)
             for (int i = 8; i < PluginState::patchSize; ++i)
                 record[i] = (juce::uint8) (0x41 + (i * 7 + module) % 23);
 
-            const auto blockOffset = PatchLayout::moduleBlockOffset (module);
+            const auto blockStart = blockStartOf (module);
 
-            if (blockOffset >= 0)
-                putLittleEndian (record + blockOffset + PatchLayout::baseOffsetField, PatchLayout::FieldType::int16, -250);
+            if (blockStart >= 0)
+                putLittleEndian (record + blockStart + baseOffsetAt, 2, -250);
         }
 
         const auto expected = afterReset (workingPreset (0), module);

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <atomic>
+
+namespace kelpo
+{
+class PluginState;
+
+/** The hand-over of the edit buffer from the MIDI thread to the panel.
+
+    Writers of the current working preset mark it changed (and, where the panel must show
+    it, ask for a refresh); at the end of each pass the MIDI thread copies the preset into
+    the edit buffer and publishes it with panelRefreshPending, which the timer clears once
+    the panel has read it. The MIDI thread leaves the edit buffer alone while it is set.
+*/
+class EditBufferHandOver
+{
+public:
+    /** Any thread: the current working preset changed; the panel shows it when asked to. */
+    void markChanged (bool refreshPanel) noexcept;
+
+    /** MIDI thread, end of a pass: refreshes the edit buffer unless the panel is reading
+        it, and publishes it to an open editor. */
+    void handOver (PluginState& state, bool editorOpen);
+
+    std::atomic<bool> patchChanged { false };
+    std::atomic<bool> panelRefreshRequest { false };
+    std::atomic<bool> panelRefreshPending { false };
+};
+} // namespace kelpo

@@ -1,0 +1,175 @@
+#include "link/TimerHandOver.h"
+
+#include "core/KelpoEditPluginAudioProcessor.h"
+#include "core/KelpoPluginParameter.h"
+#include "link/EditBufferHandOver.h"
+#include "link/EditorPresence.h"
+#include "link/JobSlot.h"
+#include "link/LinkEditorView.h"
+#include "link/MIDITransceiver.h"
+#include "link/MidiJob.h"
+#include "link/ReplyHandler.h"
+
+namespace kelpo
+{
+TimerHandOver::TimerHandOver (MIDITransceiver& transceiver, LinkClock& linkClock, KelpoEditPluginAudioProcessor& owner,
+                              JobSlot& jobSlot, ReplyHandler& replyHandler, EditBufferHandOver& handOver,
+                              const EditorPresence& editorPresence, const std::atomic<bool>& pageFollows)
+    : link (transceiver), clock (linkClock), processor (owner), slot (jobSlot), replies (replyHandler),
+      editBuffer (handOver), editor (editorPresence), autoPageChange (pageFollows)
+{
+}
+
+void TimerHandOver::tick (LinkEditorView* view)
+{
+    mirrorSynthNrpnToHostParameters();
+
+    if (view != nullptr)
+    {
+        handOverToEditor (*view);
+    }
+    else
+    {
+        // An editor without a view to take the results: nothing waits for it.
+        editBuffer.panelRefreshPending = false;
+
+        if (replies.replyForUI.exchange (false))
+            link.notify();
+    }
+
+    rescanAndConnect();
+}
+
+void TimerHandOver::mirrorSynthNrpnToHostParameters()
+{
+    juce::uint8 entries[1024];
+    const auto n = link.synthNrpnFifo.read (entries, 4);
+
+    for (int i = 0; i + 4 <= n; i += 4)
+    {
+        if (auto* parameter = processor.findParameterForNRPN (entries[i], entries[i + 1]))
+        {
+            parameter->beginChangeGesture();
+            parameter->setValueFromNRPN (entries[i + 2], entries[i + 3]);
+            parameter->endChangeGesture();
+        }
+    }
+}
+
+void TimerHandOver::handOverToEditor (LinkEditorView& view)
+{
+    auto& state = processor.pluginState;
+
+    if (editBuffer.panelRefreshPending.load())
+    {
+        view.updateControlsFromPatch();
+        editBuffer.panelRefreshPending = false;   // the edit buffer is the MIDI thread's again
+        link.notify();
+    }
+
+    const auto modified = state.currentModified.load();
+
+    if (state.presetsChanged.load() || modified != rememberedCurrentModified)
+    {
+        rememberedCurrentModified = modified;
+        state.presetsChanged = false;
+        view.updatePatchList();
+    }
+
+    for (int port = 0; port < numStatusPorts; ++port)
+    {
+        juce::String text;
+
+        if (link.statusLines.takeUnshown (port, text))
+            view.showPortMessage (text, port);
+    }
+
+    view.showJobPending (slot.isPending());
+
+    std::atomic<bool>* const flags[LinkEditorView::numLamps] { &link.midiInActive, &link.midiOutActive,
+                                                               &link.sysExOutActive, &link.sysExInActive };
+
+    for (int lamp = 0; lamp < LinkEditorView::numLamps; ++lamp)
+        if (flags[lamp]->exchange (false))
+            view.lightActivityLamp ((LinkEditorView::Lamp) lamp);
+
+    view.tickIndicators();
+
+    if (replies.replyForUI.load())
+    {
+        const auto kind = replies.getReplyKind();
+
+        if (kind == screenshot)
+            view.deliverReply (kind, replies.getScreenshotBitmap(), ReplyDecoder::screenshotSize);
+        else if (kind != noData)
+            view.deliverReply (kind, replies.getDecodedReply().getRawDataPointer(), replies.getDecodedReply().size());
+
+        replies.replyForUI = false;
+        link.notify();   // a reply that completed meanwhile is decoded now
+    }
+
+    view.updateValueDisplay();
+}
+
+void TimerHandOver::rescanAndConnect()
+{
+    const auto now = clock.getMillisecondCounter();
+
+    if (deviceScanDone && now - lastDeviceScanMs < onceASecondMs)
+        return;
+
+    deviceScanDone = true;
+    lastDeviceScanMs = now;
+    link.updateDeviceList (true);
+    link.updateDeviceList (false);
+
+    if (link.autoConnectKelpo.load())
+    {
+        autoConnect (true);
+        autoConnect (false);
+    }
+
+    postStatusRequest();
+}
+
+void TimerHandOver::postStatusRequest()
+{
+    // Only into an empty slot, so that a host's program change or state is not replaced;
+    // and only with an output to send it on, or it would hold the slot until one opens.
+    if (slot.isPending() || ! link.isOutputOpen())
+        return;
+
+    const juce::uint8 pageFollows = autoPageChange.load() ? 1 : 0;
+    juce::MemoryBlock data (&pageFollows, 1);
+
+    if (slot.post (requestStatus, data, editor.isOpen()))
+        link.notify();
+}
+
+void TimerHandOver::autoConnect (bool isInput)
+{
+    auto& connected = isInput ? link.inputAutoConnected : link.outputAutoConnected;
+
+    if (connected.load())
+        return;
+
+    int row = -1;
+
+    {
+        auto& entries = link.getEntries (isInput);
+        const juce::ScopedLock lock (entries.getLock());
+
+        for (int i = 0; i < entries.size() && row < 0; ++i)
+            if (entries.getObjectPointerUnchecked (i)->name.contains ("Kelpo-6"))
+                row = i;
+    }
+
+    if (row < 0)
+        return;
+
+    auto rows = link.getSelector (isInput).getSelectedRows();
+    rows.addRange ({ row, row + 1 });
+    link.getSelector (isInput).setSelectedRows (rows, juce::sendNotification);
+    connected = true;
+}
+} // namespace kelpo

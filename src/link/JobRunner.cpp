@@ -170,7 +170,15 @@ void JobRunner::sendBulkImage (const juce::uint8* image, int length)
         if (n == 0)
             return;
 
-        offset = link.sendSysExData (packets, (juce::uint32) n, offset) + bulkTransferGap;
+        // A refused transfer ends the restore: the later ones must not go out without it,
+        // and its refusal stays on the output's status line.
+        bool refused = false;
+        const auto end = link.sendSysExData (packets, (juce::uint32) n, offset, refused);
+
+        if (refused)
+            return;
+
+        offset = end + bulkTransferGap;
     }
 }
 

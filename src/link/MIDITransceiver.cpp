@@ -135,6 +135,15 @@ MIDITransceiver::SendResult MIDITransceiver::send (const juce::MidiBuffer& messa
 
 juce::uint32 MIDITransceiver::sendSysExData (const juce::uint8* data, juce::uint32 length, juce::uint32 startOffset)
 {
+    bool refused = false;
+    return sendSysExData (data, length, startOffset, refused);
+}
+
+juce::uint32 MIDITransceiver::sendSysExData (const juce::uint8* data, juce::uint32 length, juce::uint32 startOffset,
+                                             bool& refused)
+{
+    refused = false;
+
     if (length > (juce::uint32) maximumSysExBlock)
         return 0;
 
@@ -159,7 +168,10 @@ juce::uint32 MIDITransceiver::sendSysExData (const juce::uint8* data, juce::uint
         }
 
         if (sendToSynth (buffer, false, offset, sysExData, "Sending SysEx data..."))
+        {
+            refused = true;
             break;
+        }
 
         offset += messageLength;
         position += messageLength;

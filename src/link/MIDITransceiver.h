@@ -54,6 +54,10 @@ public:
         last message sent, or 0 when the block cannot be sent. */
     juce::uint32 sendSysExData (const juce::uint8* data, juce::uint32 length, juce::uint32 startOffset);
 
+    /** The same; `refused` tells whether a message was refused as busy, which ends the
+        block there (the returned offset then tells only how far it got). */
+    juce::uint32 sendSysExData (const juce::uint8* data, juce::uint32 length, juce::uint32 startOffset, bool& refused);
+
     /** Sends a 10-byte request at once; true when refused as busy. */
     bool sendRequest (const juce::String& name, int command, int value);
 

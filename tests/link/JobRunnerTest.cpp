@@ -305,6 +305,26 @@ TEST_F (JobsBulk, ARestoreSendsEightTransfersThatArriveIntact)
     }
 }
 
+TEST_F (JobsBulk, ARestoreWhoseFirstTransferIsRefusedSendsNothingAndSaysWhy)
+{
+    // A setup transfer still on the wire (the clock does not move) makes the restore's
+    // first packet wait its turn: refused as busy.
+    ASSERT_TRUE (post (MidiJob::sendSetup, kelpo6::makeBytes (256, 5)));
+    waitForAWholePass();
+
+    const auto before = sim.getMemory();
+    ASSERT_TRUE (post (MidiJob::sendBulk, kelpo6::makeBytes (kelpo6::memorySize, 77)));
+    waitForAWholePass();
+    EXPECT_EQ (status (synthOutput), "Already busy sending!");
+
+    ASSERT_TRUE (rig.advance (1000000));
+    const auto transfers = sim.getTransfers();
+    ASSERT_EQ (transfers.size(), 1u);
+    EXPECT_EQ (transfers[0].command, 0x2D);
+    EXPECT_TRUE (sim.getMemory() == before);   // no part of the image went out
+    EXPECT_EQ (status (synthOutput), "Already busy sending!");
+}
+
 TEST_F (JobsBulk, AtTheSlowestRateEveryPacketKeepsItsOwnTimePastTheBusyWindowsCap)
 {
     state().setIntSetting (MIDIsendRate, 7);

@@ -73,6 +73,7 @@ void MIDIProcessor::run()
         drainMessages (synthInputFifo, 1, synth);
         drainMessages (processor.dawMidiFifo, 1, daw);
 
+        runHostRequests();
         runPendingJob();
 
         if (threadShouldExit())
@@ -115,6 +116,35 @@ void MIDIProcessor::drainMessages (RingBuffer& fifo, int itemSize, int source)
         handleMidiMessage (message, source);
         position += used;
     }
+}
+
+void MIDIProcessor::requestProgram (int index)
+{
+    hostRequests.requestProgram (index);
+    notify();
+}
+
+void MIDIProcessor::requestEditBufferSend()
+{
+    hostRequests.requestEditBufferSend();
+    notify();
+}
+
+void MIDIProcessor::runHostRequests()
+{
+    // The host's requests never wait behind a job. A program changes the plug-in at once,
+    // with or without an output; a program asked for meanwhile is taken on the next pass.
+    const auto program = hostRequests.getRequestedProgram();
+
+    if (program != HostRequests::noProgram)
+    {
+        jobs.selectPresetAndSend (program);
+        hostRequests.programDone (program);
+    }
+
+    // Only a send: it waits for an output, as a job would.
+    if (hostRequests.isEditBufferSendRequested() && isOutputOpen() && hostRequests.takeEditBufferSend())
+        jobs.sendCurrentPreset();
 }
 
 void MIDIProcessor::runPendingJob()

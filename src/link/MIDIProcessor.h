@@ -5,6 +5,7 @@
 #include "core/LinkSettingsListener.h"
 #include "link/EditBufferHandOver.h"
 #include "link/EditorPresence.h"
+#include "link/HostRequests.h"
 #include "link/JobRunner.h"
 #include "link/JobSlot.h"
 #include "link/LinkEditorView.h"
@@ -49,6 +50,7 @@ private:
     // The parts come first: the references below name their members.
     KelpoEditPluginAudioProcessor& processor;
     EditorPresence editorPresence;
+    HostRequests hostRequests;
     JobSlot jobSlot;
     EditBufferHandOver editBuffer;
     JobRunner jobs;
@@ -72,6 +74,17 @@ public:
 
     /** Any of the program's own threads. True when the job was taken, false when refused. */
     bool postJob (int type, const juce::uint8* data, int numBytes);
+
+    /** Any thread: the host's program change. Never refused: the latest program asked for
+        wins, and getRequestedProgram answers it until the MIDI thread has made it current
+        (and sent it, and told the host). */
+    void requestProgram (int index);
+    int getRequestedProgram() const noexcept { return hostRequests.getRequestedProgram(); }
+
+    /** Any thread: the host restored its state: the current preset is to go to the
+        synthesizer (once an output is open). Never refused. */
+    void requestEditBufferSend();
+    bool isEditBufferSendRequested() const noexcept { return hostRequests.isEditBufferSendRequested(); }
 
     /** Asks the MIDI thread to end and waits for it (2 s at most); it ends between two
         packets, never inside a send. The link then queues and keeps, but sends nothing. */
@@ -130,6 +143,7 @@ private:
     void run() override;
     void drainNrpnEntries (const juce::uint8* entries, int numBytes, int sendKind);
     void drainMessages (RingBuffer& fifo, int itemSize, int source);
+    void runHostRequests();
     void runPendingJob();
 
     void timerCallback() override;

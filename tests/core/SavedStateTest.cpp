@@ -189,8 +189,8 @@ TEST (SavedState, BlocksThatHoldNoDocumentChangeNothing)
 
         EXPECT_EQ (saveState (processor), before) << c.what;
         EXPECT_EQ (processor.getCurrentProgram(), 3) << c.what;
-        // The current preset goes to the synthesizer again all the same.
-        EXPECT_TRUE (processor.midiProcessor->isJobPending()) << c.what;
+        // The current preset goes to the synthesizer again all the same (once there is an output).
+        EXPECT_TRUE (processor.midiProcessor->isEditBufferSendRequested()) << c.what;
     }
 }
 

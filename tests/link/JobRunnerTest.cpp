@@ -479,6 +479,33 @@ TEST_F (JobsEditBuffer, TheCurrentWorkingPresetGoesOutAsTheSingleEditPatch)
     EXPECT_EQ (status (synthOutput), "Sending SysEx data...");
 }
 
+TEST_F (JobsEditBuffer, AHostRestoreIsSentOnceAnOutputOpensWhileAJobWaitsWithAnEditorOpen)
+{
+    state().changePresetName (3, "Restored preset ");
+    state().setIntSetting (presetPatchNumber, 3);
+    juce::MemoryBlock block;
+    rig.getProcessor().getStateInformation (block);
+    state().setIntSetting (presetPatchNumber, 0);
+
+    closeOutputs();
+    link().setEditorState (true, 1);
+    ASSERT_TRUE (post (MidiJob::requestPatch, {}));   // waits for an output, refusing others
+    rig.getProcessor().setStateInformation (block.getData(), (int) block.getSize());
+    sim.clearLog();
+
+    openOutputs();
+    EXPECT_TRUE (LinkTestRig::waitFor ([&]
+    {
+        EXPECT_TRUE (rig.advance (10));
+        return sim.getLastTransfer (0x32).has_value();
+    }, deadlineMs));
+
+    const auto transfer = sim.getLastTransfer (0x32);
+    ASSERT_TRUE (transfer.has_value());
+    EXPECT_EQ (Records::getPatchName (transfer->data.data()), "Restored preset ");
+    link().setEditorState (false, -1);
+}
+
 //==============================================================================
 using JobsProgramChange = SimulatorLink;
 

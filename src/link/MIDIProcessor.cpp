@@ -38,7 +38,7 @@ MIDIProcessor::MIDIProcessor (KelpoEditPluginAudioProcessor& owner)
     : processor (owner),
       jobs (*this, owner, editBuffer),
       replies (*this, clock, owner.pluginState, jobSlot, jobs, editBuffer, liveScreenshot),
-      timer (*this, clock, owner, jobSlot, replies, editBuffer, editorPresence, autoPageChange),
+      timer (*this, clock, owner, jobSlot, replies, editBuffer, autoPageChange),
       replyForUI (replies.replyForUI),
       panelRefreshPending (editBuffer.panelRefreshPending),
       patchChanged (editBuffer.patchChanged),

@@ -3,7 +3,6 @@
 #include "core/KelpoEditPluginAudioProcessor.h"
 #include "core/KelpoPluginParameter.h"
 #include "link/EditBufferHandOver.h"
-#include "link/EditorPresence.h"
 #include "link/JobSlot.h"
 #include "link/LinkEditorView.h"
 #include "link/MIDITransceiver.h"
@@ -14,9 +13,9 @@ namespace kelpo
 {
 TimerHandOver::TimerHandOver (MIDITransceiver& transceiver, LinkClock& linkClock, KelpoEditPluginAudioProcessor& owner,
                               JobSlot& jobSlot, ReplyHandler& replyHandler, EditBufferHandOver& handOver,
-                              const EditorPresence& editorPresence, const std::atomic<bool>& pageFollows)
+                              const std::atomic<bool>& pageFollows)
     : link (transceiver), clock (linkClock), processor (owner), slot (jobSlot), replies (replyHandler),
-      editBuffer (handOver), editor (editorPresence), autoPageChange (pageFollows)
+      editBuffer (handOver), autoPageChange (pageFollows)
 {
 }
 
@@ -134,15 +133,16 @@ void TimerHandOver::rescanAndConnect()
 
 void TimerHandOver::postStatusRequest()
 {
-    // Only into an empty slot, so that a host's program change or state is not replaced;
-    // and only with an output to send it on, or it would hold the slot until one opens.
-    if (slot.isPending() || ! link.isOutputOpen())
+    // Only with an output to send it on, or it would hold the slot until one opens; and
+    // only into an empty slot, tested under the slot's lock, so that it never replaces a
+    // job posted meanwhile (a patch-sync resend, an editor's job).
+    if (! link.isOutputOpen())
         return;
 
     const juce::uint8 pageFollows = autoPageChange.load() ? 1 : 0;
     juce::MemoryBlock data (&pageFollows, 1);
 
-    if (slot.post (requestStatus, data, editor.isOpen()))
+    if (slot.postIntoEmptySlot (requestStatus, data))
         link.notify();
 }
 

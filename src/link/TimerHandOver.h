@@ -7,7 +7,6 @@
 namespace kelpo
 {
 class EditBufferHandOver;
-class EditorPresence;
 class JobSlot;
 class KelpoEditPluginAudioProcessor;
 class LinkClock;
@@ -26,8 +25,7 @@ public:
     static constexpr juce::uint32 onceASecondMs = 1001;
 
     TimerHandOver (MIDITransceiver& link, LinkClock& clock, KelpoEditPluginAudioProcessor& processor, JobSlot& slot,
-                   ReplyHandler& replies, EditBufferHandOver& editBuffer, const EditorPresence& editor,
-                   const std::atomic<bool>& autoPageChange);
+                   ReplyHandler& replies, EditBufferHandOver& editBuffer, const std::atomic<bool>& autoPageChange);
 
     /** `view` is the open editor's view, or nullptr. */
     void tick (LinkEditorView* view);
@@ -45,7 +43,6 @@ private:
     JobSlot& slot;
     ReplyHandler& replies;
     EditBufferHandOver& editBuffer;
-    const EditorPresence& editor;
     const std::atomic<bool>& autoPageChange;
 
     juce::uint32 lastDeviceScanMs = 0;

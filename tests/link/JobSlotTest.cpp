@@ -69,6 +69,43 @@ TEST (JobSlotAlone, RefusesWhilePendingOnlyWhenAskedToAndMovesTheDataIn)
     EXPECT_FALSE (slot.take (job, true));
 }
 
+TEST (JobSlotAlone, APostIntoTheEmptySlotNeverReplacesAJob)
+{
+    JobSlot slot;
+    auto status = bytes ({ 0 });
+    ASSERT_TRUE (slot.postIntoEmptySlot (MidiJob::requestStatus, status));
+
+    // A job posted from another thread between a look at the slot and the post is kept.
+    auto resend = bytes ({});
+    ASSERT_TRUE (slot.post (MidiJob::sendEditBuffer, resend, false));
+    auto secondStatus = bytes ({ 1 });
+    EXPECT_FALSE (slot.postIntoEmptySlot (MidiJob::requestStatus, secondStatus));
+
+    JobSlot::Job job;
+    ASSERT_TRUE (slot.take (job, true));
+    EXPECT_EQ (job.code, MidiJob::sendEditBuffer);
+}
+
+TEST (JobSlotAlone, PostsIntoTheEmptySlotFromTwoThreadsTakeItOnceEach)
+{
+    // Each round two threads try to fill the one empty slot: exactly one succeeds.
+    for (int round = 0; round < 500; ++round)
+    {
+        JobSlot slot;
+        std::atomic<int> taken { 0 };
+        auto poster = [&] (int code)
+        {
+            juce::MemoryBlock data;
+            taken += slot.postIntoEmptySlot (code, data) ? 1 : 0;
+        };
+
+        std::thread a (poster, MidiJob::requestStatus), b (poster, MidiJob::sendEditBuffer);
+        a.join();
+        b.join();
+        ASSERT_EQ (taken.load(), 1) << round;
+    }
+}
+
 TEST (JobSlotAlone, WithoutAnOutputOnlyJobsThatChangeThePluginAreTaken)
 {
     struct Case { int code; bool takenWithoutOutput; };

@@ -324,9 +324,10 @@ void PluginState::restoreFromStateXml (const juce::XmlElement& root)
         }
     }
 
+    // The edit buffer may be the panel's just now: the link's hand-over refreshes it.
     const auto index = getIntSetting (presetPatchNumber);
 
     if (juce::isPositiveAndBelow (index, numPresets))
-        makePresetCurrent (index);
+        selectCurrentPreset (index);
 }
 } // namespace kelpo

@@ -83,8 +83,8 @@ public:
 
     int getCurrentIndex() const noexcept { return currentIndex.load(); }
 
-    /** MIDI thread: makes preset `index` (0..49) current without touching the edit buffer,
-        which the link refreshes when the panel is not reading it. */
+    /** Makes preset `index` (0..49) current without touching the edit buffer, which the
+        link refreshes when the panel is not reading it (a selection, a restore). */
     void selectCurrentPreset (int index);
 
     /** MIDI thread: copies the current working preset into the edit buffer and notes

@@ -126,6 +126,7 @@ void MIDIProcessor::requestProgram (int index)
 
 void MIDIProcessor::requestEditBufferSend()
 {
+    editBuffer.markChanged (true);
     hostRequests.requestEditBufferSend();
     notify();
 }

@@ -81,8 +81,9 @@ public:
     void requestProgram (int index);
     int getRequestedProgram() const noexcept { return hostRequests.getRequestedProgram(); }
 
-    /** Any thread: the host restored its state: the current preset is to go to the
-        synthesizer (once an output is open). Never refused. */
+    /** Any thread: the host restored its state: the hand-over refreshes the edit buffer
+        and the panel from the restored current preset, which goes to the synthesizer once
+        an output is open. Never refused. */
     void requestEditBufferSend();
     bool isEditBufferSendRequested() const noexcept { return hostRequests.isEditBufferSendRequested(); }
 

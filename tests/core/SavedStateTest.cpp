@@ -5,6 +5,7 @@
 #include "core/Records.h"
 #include "core/SavedStateBlock.h"
 #include "link/MIDIProcessor.h"
+#include "support/MessagePump.h"
 
 #include <vector>
 
@@ -145,8 +146,13 @@ TEST (SavedState, RestoreDropsUnsavedEditsAndMakesTheSavedPresetCurrent)
     for (int n = 0; n < 50; ++n)
         ASSERT_EQ (std::memcmp (processor.pluginState.getWorkingPreset (n), processor.pluginState.getStoredPreset (n), 4096), 0);
 
-    EXPECT_EQ (std::memcmp (processor.pluginState.getEditBuffer(), processor.pluginState.getStoredPreset (6), 4096), 0);
-    EXPECT_FALSE (processor.pluginState.currentModified.load());
+    // The MIDI thread refreshes the edit buffer at the end of its next pass.
+    EXPECT_TRUE (test::pumpMessagesUntil ([&]
+    {
+        const juce::ScopedLock lock (processor.pluginState.getPresetLock());
+        return std::memcmp (processor.pluginState.getEditBuffer(), processor.pluginState.getStoredPreset (6), 4096) == 0
+            && ! processor.pluginState.currentModified.load();
+    }));
 }
 
 TEST (SavedState, BlocksThatHoldNoDocumentChangeNothing)

@@ -745,6 +745,32 @@ TEST_F (JobsSelectPreset, TheEditBufferFollowsOnlyOnceThePanelHasReadIt)
     EXPECT_TRUE (refreshes[1].bytes == workingPreset (7));
 }
 
+TEST_F (JobsSelectPreset, AHostRestoreLeavesTheEditBufferToTheHandOverToo)
+{
+    state().changePresetName (7, "Preset Seven");
+    state().setIntSetting (presetPatchNumber, 7);
+    juce::MemoryBlock block;
+    rig.getProcessor().getStateInformation (block);
+    state().setIntSetting (presetPatchNumber, 0);
+
+    link().setEditorState (true, 0);
+    ASSERT_TRUE (link().postJob (MidiJob::refreshPanel, nullptr, 0));
+    ASSERT_TRUE (LinkTestRig::waitFor ([&] { return link().panelRefreshPending.load(); }, deadlineMs));
+    const auto beingRead = editBuffer();
+
+    rig.getProcessor().setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (state().getCurrentIndex(), 7);
+    waitForAWholePass();
+    EXPECT_TRUE (editBuffer() == beingRead);   // the panel is still reading it
+
+    ASSERT_TRUE (pumpTimer ([&] { return view.count (Call::updateControlsFromPatch) >= 2; }));
+    const auto refreshes = view.callsOf (Call::updateControlsFromPatch);
+    EXPECT_TRUE (refreshes[0].bytes == beingRead);
+    EXPECT_TRUE (refreshes[1].bytes == workingPreset (7));
+    EXPECT_TRUE (editBuffer() == storedPreset (7));
+    EXPECT_FALSE (state().currentModified.load());
+}
+
 //==============================================================================
 using JobsRenamePreset = SimulatorLink;
 

@@ -395,11 +395,20 @@ void MIDITransceiver::receiveSysEx (const juce::uint8* bytes, int numBytes)
     // A long reply is still coming while its packets arrive: the wait for it starts anew.
     awaitingReplySince = clock.getMillisecondCounter();
 
-    // A peer that never sends a last packet must not grow the collection without end.
-    if (receiveCount + numBytes > maximumReplyBytes)
+    // A peer that never sends a last packet must not grow the collection without end. The
+    // message that crosses the cap may begin the next good reply: it is collected afresh.
+    const auto aborted = receiveCount + numBytes > maximumReplyBytes;
+
+    if (aborted)
     {
         abortCollection();
-        return;
+
+        // Only a first packet can begin a reply; the rest of the endless one is dropped.
+        const auto beginsAReply = numBytes > 8 && numBytes <= maximumReplyBytes && bytes[0] == 0xF0
+                               && (bytes[8] == SysExCodec::first || bytes[8] == SysExCodec::only);
+
+        if (! beginsAReply)
+            return;
     }
 
     for (int i = 0; i < numBytes; ++i)
@@ -446,5 +455,9 @@ void MIDITransceiver::receiveSysEx (const juce::uint8* bytes, int numBytes)
             receiveCount = 0;
         }
     }
+
+    // The abort stays shown over the collection that this message started.
+    if (aborted)
+        statusLines.write (synthInput, "aborted - SysEx not received correctly");
 }
 } // namespace kelpo

@@ -466,4 +466,40 @@ TEST_F (Link, APeerThatNeverEndsItsReplyCannotFillTheMemory)
     EXPECT_TRUE (link().replyReady);
     EXPECT_EQ (link().getCompletedReply().size(), (int) last.size());
 }
+
+TEST_F (Link, TheMessageThatCrossesTheReceiveCapStartsTheNextReply)
+{
+    auto packet = [] (juce::uint8 command, juce::uint8 marker, size_t payload)
+    {
+        Bytes p { 0xF0, 0x00, 0x2A, 0x5C, 0x06, 0x01, 0x00, command, marker, 0, 0, 0 };
+        p.insert (p.end(), payload, 0x22);
+        p.push_back (0xF7);
+        return p;
+    };
+    auto receive = [&] (const Bytes& message)
+    {
+        link().handleMidiMessage (juce::MidiMessage (message.data(), (int) message.size()), synth);
+    };
+
+    // A reply that never ends, 104 packets of 60015 bytes: 49896 bytes short of the cap.
+    const auto stuck = packet (0x0C, 'H', 60002);
+    ASSERT_EQ (stuck.size(), 60015u);
+
+    for (int i = 0; i < 104; ++i)
+        receive (stuck);
+
+    ASSERT_NE (status (synthInput), "aborted - SysEx not received correctly");
+
+    // The first packet of a good reply is what crosses the cap.
+    const auto first = packet (0x2D, 'G', 60002);
+    receive (first);
+    EXPECT_EQ (status (synthInput), "aborted - SysEx not received correctly");
+    EXPECT_FALSE (link().replyReady);
+
+    const auto last = packet (0x2D, 'I', 2);
+    receive (last);
+    ASSERT_TRUE (link().replyReady);
+    EXPECT_EQ (link().replyCommand, 0x2D);
+    EXPECT_EQ (link().getCompletedReply().size(), (int) (first.size() + last.size()));
+}
 } // namespace kelpo

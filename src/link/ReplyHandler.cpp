@@ -119,7 +119,13 @@ void ReplyHandler::runReplyAction (int command, int tab)
     switch (command)
     {
         case bulkData:      setStatus ("Received bulk data"); replyKind = bulk; break;
-        case screenshotRaw: setStatus ("Received screenshot (uncompressed)"); replyKind = screenshot; break;
+        case screenshotRaw:
+            // The picture as it is: its length was checked against the bitmap's.
+            std::memcpy (screenshotBitmap, data, (size_t) ReplyDecoder::screenshotSize);
+            setStatus ("Received screenshot (uncompressed)");
+            replyKind = screenshot;
+            break;
+
         case infoData:      setStatus ("Received Kelpo info"); replyKind = info; break;
         case setupData:     setStatus ("Received setup data"); replyKind = setup; break;
         case patternData:   setStatus ("Received pattern"); replyKind = singlePattern; break;

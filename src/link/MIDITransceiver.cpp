@@ -96,6 +96,7 @@ MIDITransceiver::SendResult MIDITransceiver::send (const juce::MidiBuffer& messa
     busyLength = sendNow ? 0 : juce::jmin (busyWindowCapMs, firstDue - now);
 
     bool usedAnOutput = false;
+    bool refusedNow = false;
     auto& outputs = getEntries (false);
 
     {
@@ -111,7 +112,8 @@ MIDITransceiver::SendResult MIDITransceiver::send (const juce::MidiBuffer& messa
             if (sendNow)
             {
                 for (const auto event : messages)
-                    entry->outDevice->sendNow (event.data, event.numBytes);
+                    if (! entry->outDevice->sendNow (event.data, event.numBytes))
+                        refusedNow = true;
             }
             else if (entry->sender != nullptr)
             {
@@ -128,9 +130,38 @@ MIDITransceiver::SendResult MIDITransceiver::send (const juce::MidiBuffer& messa
         return SendResult::noOutput;
     }
 
+    if (refusedNow)
+    {
+        statusLines.write (synthOutput, "Output refused the message!");
+        return SendResult::refused;
+    }
+
     (raisesSysExLamp (sendKind) ? sysExOutActive : midiOutActive) = true;
     statusLines.write (synthOutput, statusMessage);
     return SendResult::sent;
+}
+
+void MIDITransceiver::reportPacedRefusals()
+{
+    int newlyRefused = 0;
+    auto& outputs = getEntries (false);
+
+    {
+        const juce::ScopedLock lock (outputs.getLock());
+
+        for (auto* entry : outputs)
+        {
+            if (entry->sender == nullptr)
+                continue;
+
+            const auto refused = entry->sender->getNumRefusedMessages();
+            newlyRefused += refused - entry->pacedRefusalsReported;
+            entry->pacedRefusalsReported = refused;
+        }
+    }
+
+    if (newlyRefused > 0)
+        statusLines.write (synthOutput, "Output refused " + juce::String (newlyRefused) + " queued messages!");
 }
 
 juce::uint32 MIDITransceiver::sendSysExData (const juce::uint8* data, juce::uint32 length, juce::uint32 startOffset)

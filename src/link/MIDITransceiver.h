@@ -61,6 +61,10 @@ public:
     /** Sends a 10-byte request at once; true when refused as busy. */
     bool sendRequest (const juce::String& name, int command, int value);
 
+    /** Any thread (the timer): shows on the output's status line the paced messages that
+        an output refused since the last look. */
+    void reportPacedRefusals();
+
     /** MIDI thread: one NRPN entry as controllers 99, 98, 6 and 38, leaving out the
         controllers whose value the synthesizer already has. */
     void sendNRPN (const juce::uint8* nrpn, int sendKind);
@@ -98,7 +102,7 @@ protected:
     void inputClosed() override;
 
 private:
-    enum class SendResult { sent, busy, noOutput, invalid };
+    enum class SendResult { sent, busy, noOutput, refused, invalid };
 
     SendResult send (const juce::MidiBuffer& messages, bool sendNow, juce::uint32 byteOffset,
                      int sendKind, const juce::String& statusMessage);

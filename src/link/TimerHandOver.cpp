@@ -23,6 +23,9 @@ void TimerHandOver::tick (LinkEditorView* view)
 {
     mirrorSynthNrpnToHostParameters();
 
+    // Before the rescan, which may close an output that vanished with its refusals.
+    link.reportPacedRefusals();
+
     if (view != nullptr)
     {
         handOverToEditor (*view);

@@ -4,6 +4,7 @@
 #include "support/LinkTestRig.h"
 #include "support/NrpnAssembler.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace kelpo
@@ -501,5 +502,29 @@ TEST_F (Link, TheMessageThatCrossesTheReceiveCapStartsTheNextReply)
     ASSERT_TRUE (link().replyReady);
     EXPECT_EQ (link().replyCommand, 0x2D);
     EXPECT_EQ (link().getCompletedReply().size(), (int) (first.size() + last.size()));
+}
+
+TEST_F (Link, SendsThatTheOutputRefusesAreReportedNotShownAsSent)
+{
+    // The device vanished while the link still holds its port: the port refuses every send.
+    rig.ports.removePort (rig.synthOutput);
+
+    EXPECT_FALSE (request (0x0E));
+    EXPECT_EQ (status (synthOutput), "Output refused the message!");
+    EXPECT_FALSE (link().sysExOutActive.load());
+
+    // Paced messages are refused later, on the sender's thread: the timer's look reports them, once.
+    const auto data = encoded (200, 0x2D);
+    ASSERT_NE (link().sendSysExData (data.data(), (juce::uint32) data.size(), 0), 0u);
+    EXPECT_EQ (status (synthOutput), "Sending SysEx data...");
+    ASSERT_TRUE (rig.advance (1000));
+
+    link().reportPacedRefusals();
+    const auto packets = std::count (data.begin(), data.end(), (juce::uint8) 0xF7);
+    EXPECT_EQ (status (synthOutput), "Output refused " + juce::String ((int) packets) + " queued messages!");
+
+    link().statusLines.write (synthOutput, "looked at");
+    link().reportPacedRefusals();
+    EXPECT_EQ (status (synthOutput), "looked at");
 }
 } // namespace kelpo

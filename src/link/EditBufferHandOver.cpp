@@ -12,6 +12,12 @@ void EditBufferHandOver::markChanged (bool refreshPanel) noexcept
     patchChanged = true;
 }
 
+void EditBufferHandOver::markNewPreset() noexcept
+{
+    markChanged (true);
+    hostParametersOutdated = true;
+}
+
 void EditBufferHandOver::handOver (PluginState& state, bool editorOpen)
 {
     // Nobody takes the edit buffer while no editor is open.

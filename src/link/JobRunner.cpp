@@ -115,7 +115,7 @@ void JobRunner::selectPresetAndSend (int index)
 {
     // The edit buffer is the hand-over's to fill, at the end of this pass.
     processor.pluginState.selectCurrentPreset (index);
-    editBuffer.markChanged (true);
+    editBuffer.markNewPreset();
     sendCurrentPreset();
     processor.programChangedOnTheMidiThread();
 }

@@ -126,7 +126,7 @@ void MIDIProcessor::requestProgram (int index)
 
 void MIDIProcessor::requestEditBufferSend()
 {
-    editBuffer.markChanged (true);
+    editBuffer.markNewPreset();
     hostRequests.requestEditBufferSend();
     notify();
 }

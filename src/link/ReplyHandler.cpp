@@ -156,7 +156,7 @@ void ReplyHandler::runReplyAction (int command, int tab)
                 if (state.storeCurrentPreset (data))
                 {
                     setStatus ("Received patch");
-                    editBuffer.markChanged (true);
+                    editBuffer.markNewPreset();
                     link.notify();
                 }
                 else

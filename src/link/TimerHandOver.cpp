@@ -7,6 +7,7 @@
 #include "link/LinkEditorView.h"
 #include "link/MIDITransceiver.h"
 #include "link/MidiJob.h"
+#include "link/PatchParameterMap.h"
 #include "link/ReplyHandler.h"
 
 namespace kelpo
@@ -22,6 +23,9 @@ TimerHandOver::TimerHandOver (MIDITransceiver& transceiver, LinkClock& linkClock
 void TimerHandOver::tick (LinkEditorView* view)
 {
     mirrorSynthNrpnToHostParameters();
+
+    if (editBuffer.takeHostParametersOutdated())
+        setHostParametersFromPreset();
 
     // Before the rescan, which may close an output that vanished with its refusals.
     link.reportPacedRefusals();
@@ -55,6 +59,33 @@ void TimerHandOver::mirrorSynthNrpnToHostParameters()
             parameter->setValueFromNRPN (entries[i + 2], entries[i + 3]);
             parameter->endChangeGesture();
         }
+    }
+}
+
+void TimerHandOver::setHostParametersFromPreset()
+{
+    // Each parameter shows what an NRPN from the synthesizer would tell it for the new
+    // preset's field. This is no edit: no change gesture, and nothing goes back to the
+    // synthesizer (the parameter takes the value as its own echo).
+    juce::uint8 patch[PluginState::patchSize];
+
+    {
+        auto& state = processor.pluginState;
+        const juce::ScopedLock lock (state.getPresetLock());
+        std::memcpy (patch, state.getCurrentPreset(), sizeof (patch));
+    }
+
+    for (auto* p : processor.getParameters())
+    {
+        auto* parameter = dynamic_cast<KelpoPluginParameter*> (p);
+
+        if (parameter == nullptr)
+            continue;
+
+        const auto wire = PatchParameterMap::wireValueOf (patch, parameter->getModule(), parameter->getParameterNumber());
+
+        if (wire >= 0)
+            parameter->setValueFromNRPN ((juce::uint8) (wire / 128), (juce::uint8) (wire % 128));
     }
 }
 

@@ -32,6 +32,7 @@ public:
 
 private:
     void mirrorSynthNrpnToHostParameters();
+    void setHostParametersFromPreset();
     void handOverToEditor (LinkEditorView& view);
     void rescanAndConnect();
     void autoConnect (bool isInput);

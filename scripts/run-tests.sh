@@ -41,7 +41,7 @@ ctest --output-on-failure --timeout 300 --parallel "$jobs" || failed=1
 # The suites of the parts that run on more than one thread.
 tsan_filter="MIDIThread*:JobSlot*:PacedSending*:PacedSender*:SendRate*:Link.*:LinkClockEdges*"
 tsan_filter+=":MidiDevices*:NrpnEntryQueue*:RingBuffer*:Crc32.*:HostParameters*"
-tsan_filter+=":SimulatedKelpo6*:VirtualMidiPortSystem*:TimerHandOver*:Jobs*:Replies*:EditBufferHandOver*:HostRequests*:TimerHandOverPresets*:Processor.Quick*:Processor.AProgramChange*"
+tsan_filter+=":SimulatedKelpo6*:VirtualMidiPortSystem*:TimerHandOver*:Jobs*:Replies*:EditBufferHandOver*:HostRequests*:Processor.Quick*:Processor.AProgramChange*"
 tsan_tests="$tsan_build/tests/KelpoEditTests"
 tsan_log="$tsan_build/tsan-tests.log"
 

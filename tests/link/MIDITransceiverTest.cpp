@@ -60,6 +60,15 @@ struct Link : ::testing::Test
         return messages;
     }
 
+    /** The status line is written just after the messages went out: wait for it. */
+    ::testing::AssertionResult showsOnOutput (const juce::String& text)
+    {
+        if (LinkTestRig::waitFor ([&] { return status (synthOutput) == text; }))
+            return ::testing::AssertionSuccess();
+
+        return ::testing::AssertionFailure() << "the output's line reads \"" << status (synthOutput) << "\"";
+    }
+
     LinkTestRig rig;
 };
 
@@ -264,11 +273,11 @@ TEST_F (Link, NrpnLeavesOutWhatTheSynthesizerAlreadyHas)
 
     queueEditorNrpn ({ 2, 1, 64, 7 });
     EXPECT_EQ (waitForMessages (1), (std::vector<Bytes> { { 0xB0, 38, 7 } }));
-    EXPECT_EQ (status (synthOutput), " 7 from KelpoEdit");
+    EXPECT_TRUE (showsOnOutput (" 7 from KelpoEdit"));
 
     queueEditorNrpn ({ 2, 1, 65, 0 });
     EXPECT_EQ (waitForMessages (2), (std::vector<Bytes> { { 0xB0, 6, 65 }, { 0xB0, 38, 0 } }));
-    EXPECT_EQ (status (synthOutput), " 41 0 from KelpoEdit");
+    EXPECT_TRUE (showsOnOutput (" 41 0 from KelpoEdit"));
 
     // More than 450 ms after the last reset: this send still uses the cache, then resets it.
     rig.clock.advance (451);
@@ -276,7 +285,7 @@ TEST_F (Link, NrpnLeavesOutWhatTheSynthesizerAlreadyHas)
     EXPECT_EQ (waitForMessages (1).size(), 1u);
     queueEditorNrpn ({ 2, 1, 65, 2 });
     EXPECT_EQ (waitForMessages (4), (std::vector<Bytes> { { 0xB0, 99, 2 }, { 0xB0, 98, 1 }, { 0xB0, 6, 65 }, { 0xB0, 38, 2 } }));
-    EXPECT_EQ (status (synthOutput), " 2 1 41 2 from KelpoEdit");
+    EXPECT_TRUE (showsOnOutput (" 2 1 41 2 from KelpoEdit"));
 }
 
 TEST_F (Link, NrpnValuesThatNeverArrivedAreNotTakenAsKnown)

@@ -42,8 +42,8 @@ ctest --output-on-failure --timeout 300 --parallel "$jobs" || failed=1
 # The suites of the parts that run on more than one thread.
 tsan_filter="MIDIThread*:JobSlot*:PacedSending*:PacedSender*:SendRate*:Link.*:LinkClockEdges*"
 tsan_filter+=":MidiDevices*:NrpnEntryQueue*:RingBuffer*:Crc32.*:HostParameters*:HostParameterChangeQueue*"
-tsan_filter+=":AllocationCounter*"
-tsan_filter+=":SimulatedKelpo6*:VirtualMidiPortSystem*:TimerHandOver*:Jobs*:Replies*:SynthInput*"
+tsan_filter+=":AllocationCounter*:SynthInput*"
+tsan_filter+=":SimulatedKelpo6*:VirtualMidiPortSystem*:TimerHandOver*:Jobs*:Replies*:EditBufferHandOver*:HostRequests*:Processor.Quick*:Processor.AProgramChange*"
 tsan_tests="$tsan_build/tests/KelpoEditTests"
 tsan_log="$tsan_build/tsan-tests.log"
 

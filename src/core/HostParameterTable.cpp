@@ -1,5 +1,7 @@
 #include "core/HostParameterTable.h"
 
+#include "core/PatchLayout.h"
+
 namespace kelpo::HostParameterTable
 {
 const Module modules[numModules] {
@@ -74,11 +76,11 @@ juce::String moduleParameterName (const Module& module, int k)
 
 bool isOscillatorPitch (int module, int parameterNumber) noexcept
 {
-    return parameterNumber == 1 && (module == 3 || module == 10 || module == 17);
+    return PatchLayout::travelsUnshifted (module, parameterNumber);
 }
 
 int toWireValue (int module, int parameterNumber, int value) noexcept
 {
-    return isOscillatorPitch (module, parameterNumber) ? value : value + 8192;
+    return isOscillatorPitch (module, parameterNumber) ? value : value + PatchLayout::wireOffset;
 }
 } // namespace kelpo::HostParameterTable

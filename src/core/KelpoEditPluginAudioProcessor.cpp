@@ -19,7 +19,7 @@ KelpoEditPluginAudioProcessor::KelpoEditPluginAudioProcessor()
     PatchLayout::getGlobalFields (numFields);
 
     midiProcessor = std::make_unique<MIDIProcessor> (*this);
-    pluginState.setMidiProcessor (midiProcessor.get());
+    pluginState.setLinkSettingsListener (midiProcessor.get());
     midiProcessor->loadSettings();
 
     for (const auto& module : HostParameterTable::modules)
@@ -34,8 +34,8 @@ KelpoEditPluginAudioProcessor::~KelpoEditPluginAudioProcessor()
     cancelPendingUpdate();
 
     // The MIDI thread reads the state and the FIFOs: it stops before they go.
+    pluginState.setLinkSettingsListener (nullptr);
     midiProcessor.reset();
-    pluginState.setMidiProcessor (nullptr);
 }
 
 void KelpoEditPluginAudioProcessor::addModuleParameters (const juce::String& moduleName, int module)
@@ -124,7 +124,15 @@ void KelpoEditPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buff
 //==============================================================================
 int KelpoEditPluginAudioProcessor::getNumPrograms() { return numPrograms; }
 
-int KelpoEditPluginAudioProcessor::getCurrentProgram() { return pluginState.getCurrentIndex(); }
+int KelpoEditPluginAudioProcessor::getCurrentProgram()
+{
+    // A program the host asked for is its current program at once.
+    if (midiProcessor != nullptr)
+        if (const auto requested = midiProcessor->getRequestedProgram(); requested >= 0)
+            return requested;
+
+    return pluginState.getCurrentIndex();
+}
 
 const juce::String KelpoEditPluginAudioProcessor::getProgramName (int index)
 {
@@ -141,9 +149,11 @@ void KelpoEditPluginAudioProcessor::setCurrentProgram (int index)
     if (! juce::isPositiveAndBelow (index, numPrograms))
         return;
 
-    // The MIDI thread makes the preset current, sends it and tells the host.
-    const auto program = (juce::uint8) index;
-    midiProcessor->postJob (MidiJob::selectPreset, &program, 1);
+    // With an editor open, its Edit tab's patch chooser is to make the selection (its change
+    // handler then sends as the tab's "Send" does); until that tab exists every program
+    // change takes this path. The MIDI thread makes the preset current, sends it and tells
+    // the host; the request is never refused, so no job in the slot can lose it.
+    midiProcessor->requestProgram (index);
 }
 
 //==============================================================================
@@ -168,9 +178,8 @@ void KelpoEditPluginAudioProcessor::setStateInformation (const void* data, int s
     else
         triggerAsyncUpdate();
 
-    // The synthesizer gets the restored current preset.
-    const juce::uint8 unused = 0;
-    midiProcessor->postJob (MidiJob::sendEditBuffer, &unused, 1);
+    // The synthesizer gets the restored current preset; a pending job cannot refuse it.
+    midiProcessor->requestEditBufferSend();
 }
 
 void KelpoEditPluginAudioProcessor::programChangedOnTheMidiThread()

@@ -2,6 +2,7 @@
 
 #include "core/HostParameterTable.h"
 #include "core/KelpoEditPluginAudioProcessor.h"
+#include "core/PatchLayout.h"
 
 namespace kelpo
 {
@@ -37,13 +38,13 @@ float KelpoPluginParameter::normalisedFromNRPN (int v) const noexcept
     if (HostParameterTable::isOscillatorPitch (module, parameterNumber))
         return (float) v / 12000.0f;
 
-    const auto isBipolar = (module >= 1 && (parameterNumber == 5 || parameterNumber == 20 || parameterNumber == 26))
-                        || (module == 1 && parameterNumber == 1);
+    const auto signedValue = v - PatchLayout::wireOffset;
 
-    if (isBipolar)
-        return (float) (v - 8192) / 8190.0f + 0.5f;
+    // A parameter whose range reaches below 0 is shown centred on its zero.
+    if (getRange().getStart() < 0)
+        return (float) signedValue / 8190.0f + 0.5f;
 
-    return (float) (v - 8192) / 4095.0f;
+    return (float) signedValue / 4095.0f;
 }
 
 void KelpoPluginParameter::setValueFromNRPN (juce::uint8 valueMsb, juce::uint8 valueLsb)

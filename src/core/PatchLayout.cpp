@@ -152,6 +152,19 @@ bool isPitchModule (int module) noexcept
     return module == 3 || module == 10 || module == 17;
 }
 
+bool travelsUnshifted (int module, int parameterNumber) noexcept
+{
+    return parameterNumber == 1 && isPitchModule (module);
+}
+
+int resetValueOf (const Field& field, int module, int baseOffset) noexcept
+{
+    if (field.conversion == Conversion::baseValue)
+        return (isPitchModule (module) ? pitchResetBaseValue : 0) - baseOffset;
+
+    return field.resetValue;
+}
+
 int envelopeTimeFromValue (int value) noexcept
 {
     if (value <= 0)
@@ -170,7 +183,7 @@ int baseValueFromNrpn (int module, int wireValue) noexcept
     if (isPitchModule (module))
         return juce::jmin (wireValue * 3, maximumPitchBaseValue);
 
-    return juce::jlimit (-signedMax, signedMax, wireValue - 8192);
+    return juce::jlimit (-signedMax, signedMax, wireValue - wireOffset);
 }
 
 int readField (const juce::uint8* location, FieldType type) noexcept

@@ -68,6 +68,15 @@ namespace PatchLayout
     /** Modules 3, 10 and 17: the oscillator pitches. */
     bool isPitchModule (int module) noexcept;
 
+    /** NRPN values travel as the value + wireOffset, signed and unsigned ones alike; only
+        the oscillator pitches' base values travel unshifted (0..12000). */
+    constexpr int wireOffset = 8192;
+    bool travelsUnshifted (int module, int parameterNumber) noexcept;
+
+    /** What a module reset writes into a field of the module's block, whose base offset
+        (subtracted from the base value) is given. */
+    int resetValueOf (const Field& field, int module, int baseOffset) noexcept;
+
     /** 312076 × e^(−d / 394.76) in single precision, d = the value limited to 4095;
         0 or less gives 312076. */
     int envelopeTimeFromValue (int value) noexcept;

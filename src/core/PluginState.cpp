@@ -2,7 +2,6 @@
 
 #include "core/FactoryBanks.h"
 #include "core/Records.h"
-#include "link/MIDIProcessor.h"
 
 namespace kelpo
 {
@@ -147,8 +146,8 @@ int PluginState::getIntSetting (int id) const
 
 void PluginState::reloadLinkSettings()
 {
-    if (midiProcessor != nullptr)
-        midiProcessor->loadSettings();
+    if (linkSettingsListener != nullptr)
+        linkSettingsListener->loadSettings();
 }
 
 //==============================================================================
@@ -325,9 +324,10 @@ void PluginState::restoreFromStateXml (const juce::XmlElement& root)
         }
     }
 
+    // The edit buffer may be the panel's just now: the link's hand-over refreshes it.
     const auto index = getIntSetting (presetPatchNumber);
 
     if (juce::isPositiveAndBelow (index, numPresets))
-        makePresetCurrent (index);
+        selectCurrentPreset (index);
 }
 } // namespace kelpo

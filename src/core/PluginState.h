@@ -2,13 +2,13 @@
 
 #include <juce_core/juce_core.h>
 
+#include "core/LinkSettingsListener.h"
+
 #include <atomic>
 #include <memory>
 
 namespace kelpo
 {
-class MIDIProcessor;
-
 /** The ids of the settings; each is stored as text under its fixed key. */
 enum SettingId : int
 {
@@ -64,7 +64,7 @@ public:
     int getIntSetting (int id) const;
 
     /** The link reloads its options through this after a setting it uses has changed. */
-    void setMidiProcessor (MIDIProcessor* processor) noexcept { midiProcessor = processor; }
+    void setLinkSettingsListener (LinkSettingsListener* listener) noexcept { linkSettingsListener = listener; }
 
     //==============================================================================
     /** "?" outside 0..49, " " for a stored preset that is not a valid patch record. */
@@ -83,8 +83,8 @@ public:
 
     int getCurrentIndex() const noexcept { return currentIndex.load(); }
 
-    /** MIDI thread: makes preset `index` (0..49) current without touching the edit buffer,
-        which the link refreshes when the panel is not reading it. */
+    /** Makes preset `index` (0..49) current without touching the edit buffer, which the
+        link refreshes when the panel is not reading it (a selection, a restore). */
     void selectCurrentPreset (int index);
 
     /** MIDI thread: copies the current working preset into the edit buffer and notes
@@ -119,7 +119,7 @@ private:
     std::unique_ptr<juce::uint8[]> presetBlocks;  // stored copies 0..49, then working copies 0..49
     juce::uint8 editBuffer[patchSize] {};
     std::atomic<int> currentIndex { 0 };
-    MIDIProcessor* midiProcessor = nullptr;
+    LinkSettingsListener* linkSettingsListener = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (PluginState)
 };

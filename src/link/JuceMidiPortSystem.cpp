@@ -1,15 +1,14 @@
 #include "link/JuceMidiPortSystem.h"
 
-#include <juce_audio_devices/juce_audio_devices.h>
+#include "link/JuceMidiInputPort.h"
+#include "link/JuceMidiOutputPort.h"
 
-#include <atomic>
+#include <juce_audio_devices/juce_audio_devices.h>
 
 namespace kelpo
 {
 namespace
 {
-std::atomic<MidiPortSystem*> installedSystem { nullptr };
-
 juce::StringArray namesOf (const juce::Array<juce::MidiDeviceInfo>& devices)
 {
     juce::StringArray names;
@@ -19,91 +18,6 @@ juce::StringArray namesOf (const juce::Array<juce::MidiDeviceInfo>& devices)
 
     return names;
 }
-
-/** An open JUCE input handing its messages to the link's listener. */
-class JuceMidiInputPort final : public MidiInputPort,
-                                private juce::MidiInputCallback
-{
-public:
-    JuceMidiInputPort (const juce::String& identifier, MidiPortListener& listenerToUse)
-        : listener (listenerToUse),
-          device (juce::MidiInput::openDevice (identifier, this))
-    {
-    }
-
-    ~JuceMidiInputPort() override
-    {
-        if (isOpen())
-            stop();
-
-        device.reset();   // JUCE waits here for a delivery still running
-    }
-
-    bool isOpen() const noexcept { return device != nullptr; }
-
-    void start() override
-    {
-        {
-            const juce::ScopedLock sl (deliveryLock);
-            delivering = true;
-        }
-
-        device->start();
-    }
-
-    void stop() override
-    {
-        device->stop();
-
-        // JUCE's stop only flips a flag; taking the lock waits out a delivery in progress,
-        // so nothing reaches the listener once stop has returned.
-        const juce::ScopedLock sl (deliveryLock);
-        delivering = false;
-    }
-
-private:
-    void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message) override
-    {
-        const juce::ScopedLock sl (deliveryLock);
-
-        if (delivering)
-            listener.handleIncomingMidi (message);
-    }
-
-    MidiPortListener& listener;
-    juce::CriticalSection deliveryLock;
-    bool delivering = false;
-    std::unique_ptr<juce::MidiInput> device;
-
-    JUCE_DECLARE_NON_COPYABLE (JuceMidiInputPort)
-};
-
-/** An open JUCE output; one message at a time goes to the device. */
-class JuceMidiOutputPort final : public MidiOutputPort
-{
-public:
-    explicit JuceMidiOutputPort (std::unique_ptr<juce::MidiOutput> openDevice)
-        : device (std::move (openDevice))
-    {
-    }
-
-    bool sendNow (const juce::uint8* bytes, int numBytes) override
-    {
-        if (! JuceMidiPortSystem::isCompleteMessage (bytes, numBytes))
-            return false;
-
-        const juce::MidiMessage message (bytes, numBytes);
-        const juce::ScopedLock sl (sendLock);
-        device->sendMessageNow (message);
-        return true;
-    }
-
-private:
-    juce::CriticalSection sendLock;
-    std::unique_ptr<juce::MidiOutput> device;
-
-    JUCE_DECLARE_NON_COPYABLE (JuceMidiOutputPort)
-};
 } // namespace
 
 juce::StringArray JuceMidiPortSystem::getInputNames()
@@ -165,17 +79,4 @@ bool JuceMidiPortSystem::isCompleteMessage (const juce::uint8* bytes, int numByt
     return numBytes == juce::MidiMessage::getMessageLengthFromFirstByte (bytes[0]);
 }
 
-MidiPortSystem& MidiPortSystem::getDefault()
-{
-    if (auto* system = installedSystem.load())
-        return *system;
-
-    static JuceMidiPortSystem juceSystem;
-    return juceSystem;
-}
-
-void MidiPortSystem::setDefault (MidiPortSystem* system) noexcept
-{
-    installedSystem.store (system);
-}
 } // namespace kelpo

@@ -158,6 +158,7 @@ bool MIDIConnection::openDevice (bool isInput, int row)
         return false;
 
     entry->sender = std::make_unique<PacedMidiSender> (*entry->outDevice, clock);
+    entry->pacedRefusalsReported = 0;
     statusLines.write (synthOutput, "Opened device.");
     outputOpened();
     return true;

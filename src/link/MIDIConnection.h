@@ -57,6 +57,9 @@ public:
         Every producer calls this after queuing work for the MIDI thread. */
     void wake() noexcept { threadWake.wake(); }
 
+    /** True once the MIDI thread has been asked to end: long sends stop between packets. */
+    bool isStopping() const { return threadShouldExit(); }
+
     using juce::Thread::getThreadName;
     using juce::Thread::isThreadRunning;
 

@@ -2,11 +2,17 @@
 
 #include <juce_core/juce_core.h>
 
+#include "core/LinkSettingsListener.h"
+#include "link/EditBufferHandOver.h"
+#include "link/EditorPresence.h"
+#include "link/HostRequests.h"
+#include "link/JobRunner.h"
+#include "link/JobSlot.h"
 #include "link/LinkEditorView.h"
 #include "link/MIDITransceiver.h"
 #include "link/MidiJob.h"
-#include "link/ReplyDecoder.h"
-#include "link/SysExCommand.h"
+#include "link/ReplyHandler.h"
+#include "link/TimerHandOver.h"
 
 #include <atomic>
 
@@ -20,27 +26,45 @@ class KelpoEditPluginAudioProcessor;
     NRPN, the host parameters' NRPN, the editor's channel messages, the synthesizer's
     bytes and the DAW's bytes, in that order) and then waits 500 ms or until woken.
 
-    After the drains the pass runs the pending job, decodes a completed reply (or asks for
-    a screenshot) and hands the refreshed edit buffer to the panel.
+    After the drains the pass runs the pending job (JobRunner), handles a completed reply
+    or the screenshot poll (ReplyHandler) and hands the refreshed edit buffer to the panel
+    (EditBufferHandOver).
 
-    One job at a time goes through the slot. While an editor is open a second job is
-    refused; without one a new job replaces the pending one. A job that sends waits until
-    the link has an output; what a job changes in the plug-in itself happens at once.
+    One job at a time goes through the slot (JobSlot). While an editor is open a second
+    job is refused; without one a new job replaces the pending one. A job that sends waits
+    until the link has an output; what a job changes in the plug-in itself happens at once.
 
-    A 40 ms timer on the message thread hands the results over: the synthesizer's NRPN to
-    the host parameters, and everything else to an open editor's view.
+    A 40 ms timer on the message thread hands the results over (TimerHandOver): the
+    synthesizer's NRPN to the host parameters, and everything else to an open editor's view.
 */
 class MIDIProcessor : public MIDITransceiver,
+                      public LinkSettingsListener,
                       private juce::Timer
 {
+public:
+    // Settings the parts read (loaded by loadSettings).
+    std::atomic<bool> liveScreenshot { false };
+    std::atomic<bool> autoPageChange { false };
+
+private:
+    // The parts come first: the references below name their members.
+    KelpoEditPluginAudioProcessor& processor;
+    EditorPresence editorPresence;
+    HostRequests hostRequests;
+    JobSlot jobSlot;
+    EditBufferHandOver editBuffer;
+    JobRunner jobs;
+    ReplyHandler replies;
+    TimerHandOver timer;
+
 public:
     static constexpr int idleWaitMs = 500;
     static constexpr int refreshWaitMs = 10;
     static constexpr int timerPeriodMs = 40;
-    static constexpr juce::uint32 onceASecondMs = 1001;
-    static constexpr juce::uint32 screenshotIntervalMs = 1001;
-    static constexpr juce::uint32 replyTimeoutMs = 3000;
-    static constexpr int encodeBufferSize = 1048576;
+    static constexpr juce::uint32 onceASecondMs = TimerHandOver::onceASecondMs;
+    static constexpr juce::uint32 screenshotIntervalMs = ReplyHandler::screenshotIntervalMs;
+    static constexpr juce::uint32 replyTimeoutMs = ReplyHandler::replyTimeoutMs;
+    static constexpr int encodeBufferSize = JobRunner::encodeBufferSize;
     static constexpr int setupSize = 256;
     static constexpr int minimumFirmwareSize = 64;
     static constexpr int presetNameSize = 16;
@@ -51,18 +75,30 @@ public:
     /** Any of the program's own threads. True when the job was taken, false when refused. */
     bool postJob (int type, const juce::uint8* data, int numBytes);
 
+    /** Any thread: the host's program change. Never refused: the latest program asked for
+        wins, and getRequestedProgram answers it until the MIDI thread has made it current
+        (and sent it, and told the host). */
+    void requestProgram (int index);
+    int getRequestedProgram() const noexcept { return hostRequests.getRequestedProgram(); }
+
+    /** Any thread: the host restored its state: the hand-over refreshes the edit buffer
+        and the panel from the restored current preset, which goes to the synthesizer once
+        an output is open. Never refused. */
+    void requestEditBufferSend();
+    bool isEditBufferSendRequested() const noexcept { return hostRequests.isEditBufferSendRequested(); }
+
     /** Asks the MIDI thread to end and waits for it (2 s at most); it ends between two
         packets, never inside a send. The link then queues and keeps, but sends nothing. */
     void stopMidiThread();
 
     /** Takes up the link's options from the plug-in state's settings. */
-    void loadSettings();
+    void loadSettings() override;
 
     /** Published by the editor window: the MIDI thread learns from these, never from a
         pointer to a window the host may be deleting. */
-    void setEditorState (bool isOpen, int currentTabIndex) noexcept;
-    bool isEditorOpen() const noexcept { return editorOpen.load(); }
-    int getEditorTabIndex() const noexcept { return editorTabIndex.load(); }
+    void setEditorState (bool isOpen, int currentTabIndex) noexcept { editorPresence.set (isOpen, currentTabIndex); }
+    bool isEditorOpen() const noexcept { return editorPresence.isOpen(); }
+    int getEditorTabIndex() const noexcept { return editorPresence.getTabIndex(); }
 
     /** The send-rate choice (1 = fastest .. 7 = slowest) in bytes per second, never below 1. */
     static int sendRateForChoice (int choice) noexcept;
@@ -83,100 +119,41 @@ public:
     //==============================================================================
     // Handed from the MIDI thread to the timer: each flag publishes its data and is
     // cleared by the timer when it has taken it.
-    std::atomic<bool> replyForUI { false };
-    std::atomic<bool> panelRefreshPending { false };
+    std::atomic<bool>& replyForUI;
+    std::atomic<bool>& panelRefreshPending;
 
-    int getReplyKind() const noexcept { return replyKind; }
-    const juce::Array<juce::uint8>& getDecodedReply() const noexcept { return decodedReply; }
-    juce::uint32 getLastSentPatchCrc() const noexcept { return lastSentPatchCrc.load(); }
+    int getReplyKind() const noexcept { return replies.getReplyKind(); }
+    const juce::Array<juce::uint8>& getDecodedReply() const noexcept { return replies.getDecodedReply(); }
+    juce::uint32 getLastSentPatchCrc() const noexcept { return jobs.getLastSentPatchCrc(); }
 
-    //==============================================================================
-    std::atomic<bool> liveScreenshot { false };
-    std::atomic<bool> autoPageChange { false };
-    std::atomic<bool> patchChanged { false };
-    std::atomic<bool> panelRefreshRequest { false };
+    std::atomic<bool>& patchChanged;
+    std::atomic<bool>& panelRefreshRequest;
 
     //==============================================================================
     /** The pending job, as the MIDI thread sees it. */
-    struct Job
-    {
-        int code = 0;
-        juce::MemoryBlock data;
-    };
+    using Job = JobSlot::Job;
 
-    bool isJobPending() const noexcept { return jobPending.load(); }
+    bool isJobPending() const noexcept { return jobSlot.isPending(); }
 
     /** MIDI thread: moves the pending job out of the slot, so that a job posted meanwhile
         is kept and the one being dispatched is never touched by postJob. Without an open
         output only a job that changes the plug-in itself is taken. */
-    bool takePendingJob (Job& job, bool outputIsOpen = true);
+    bool takePendingJob (Job& job, bool outputIsOpen = true) { return jobSlot.take (job, outputIsOpen); }
 
 private:
     void run() override;
     void drainNrpnEntries (const juce::uint8* entries, int numBytes, int sendKind);
     void drainMessages (RingBuffer& fifo, int itemSize, int source);
+    void runHostRequests();
+    void runPendingJob();
 
-    // The pending job.
-    static bool changesThePluginItself (int jobCode) noexcept;
-    void dispatch (const Job& job);
-    void sendCurrentPreset();
-    void sendProgram (juce::uint8 program);
-    void resetModuleOfCurrentPreset (int module);
-    void makePresetCurrentAndSend (int index);
-    void renameCurrentPreset (const juce::uint8* name16);
-    void sendFirmwareImage (const juce::uint8* image, int length);
-    void sendBulkImage (const juce::uint8* image, int length);
-    void sendSetupBlock (const juce::uint8* setupBytes, int length);
-
-    // Replies and screenshots.
-    void handleReplies();
-    void decodeReply();
-    void runReplyAction (int command, int tab);
-    void syncPatch();
-    void requestScreenshotNow (int tab);
-    void pollScreenshot (int tab);
-    void setStatus (const juce::String& text) { statusLines.write (synthInput, text); }
-
-    void handOverEditBuffer();
-
-    // The timer, on the message thread.
     void timerCallback() override;
-    void mirrorSynthNrpnToHostParameters();
-    void handOverToEditor (LinkEditorView& view);
-    void rescanAndConnect();
-    void autoConnect (bool isInput);
 
-    KelpoEditPluginAudioProcessor& processor;
-
-    juce::CriticalSection jobLock;      // every writer of the slot holds it
-    std::atomic<bool> jobPending { false };
-    Job pendingJob;
-
-    std::atomic<bool> editorOpen { false };
-    std::atomic<int> editorTabIndex { -1 };
     LinkEditorView* editorView = nullptr;   // message thread only
     bool applyingEditorNRPN = false;
 
-    // MIDI thread state.
-    std::atomic<juce::uint32> lastSentPatchCrc { 0 };
-    int patchResendCount = 0;
-    int currentProgram = 0;
-    int replyKind = noData;
-    juce::Array<juce::uint8> decodedReply;
-    juce::uint8 screenshotBitmap[ReplyDecoder::screenshotSize] {};
-    juce::uint32 lastScreenshotRequestMs = 0;
-    bool screenshotRetry = false;
-    int previousTabIndex = 0;
-
-    // Timer state.
-    juce::uint32 lastDeviceScanMs = 0;
-    bool deviceScanDone = false;
-    bool rememberedCurrentModified = false;
-
-    // Large buffers are made once: the read buffer (as large as the largest FIFO) and the
-    // area the jobs encode into.
+    // Made once: the read buffer, as large as the largest FIFO.
     juce::uint8 readBuffer[16384];
-    juce::HeapBlock<juce::uint8> encodeBuffer { (size_t) encodeBufferSize };
 
     JUCE_DECLARE_NON_COPYABLE (MIDIProcessor)
 };

@@ -132,6 +132,7 @@ MIDITransceiver::SendResult MIDITransceiver::sendThrough (bool sendNow, juce::ui
     busyLength = sendNow ? 0 : juce::jmin (busyWindowCapMs, firstDue - now);
 
     bool usedAnOutput = false;
+    bool refusedNow = false;
     auto& outputs = getEntries (false);
 
     {
@@ -143,7 +144,8 @@ MIDITransceiver::SendResult MIDITransceiver::sendThrough (bool sendNow, juce::ui
                 continue;
 
             usedAnOutput = true;
-            deliver (*entry, firstDue, (double) rate);
+            if (! deliver (*entry, firstDue, (double) rate))
+                refusedNow = true;
         }
     }
 
@@ -152,6 +154,12 @@ MIDITransceiver::SendResult MIDITransceiver::sendThrough (bool sendNow, juce::ui
         midiOutActive = false;
         statusLines.write (synthOutput, "No Kelpo device available.");
         return SendResult::noOutput;
+    }
+
+    if (refusedNow)
+    {
+        statusLines.write (synthOutput, "Output refused the message!");
+        return SendResult::refused;
     }
 
     (raisesSysExLamp (sendKind) ? sysExOutActive : midiOutActive) = true;
@@ -165,21 +173,58 @@ MIDITransceiver::SendResult MIDITransceiver::send (const juce::MidiBuffer& messa
     return sendThrough (sendNow, byteOffset, sendKind, statusMessage, statusLength,
                         [&] (MidiDeviceListEntry& entry, juce::uint32 firstDue, double rate)
                         {
+                            bool accepted = true;
+
                             if (sendNow)
                             {
                                 for (const auto event : messages)
-                                    entry.outDevice->sendNow (event.data, event.numBytes);
+                                    if (! entry.outDevice->sendNow (event.data, event.numBytes))
+                                        accepted = false;
                             }
                             else if (entry.sender != nullptr)
                             {
                                 // Every message keeps its own due time, even beyond the busy window's cap.
                                 entry.sender->schedule (messages, firstDue, rate);
                             }
+
+                            return accepted;
                         });
+}
+
+void MIDITransceiver::reportPacedRefusals()
+{
+    int newlyRefused = 0;
+    auto& outputs = getEntries (false);
+
+    {
+        const juce::ScopedLock lock (outputs.getLock());
+
+        for (auto* entry : outputs)
+        {
+            if (entry->sender == nullptr)
+                continue;
+
+            const auto refused = entry->sender->getNumRefusedMessages();
+            newlyRefused += refused - entry->pacedRefusalsReported;
+            entry->pacedRefusalsReported = refused;
+        }
+    }
+
+    if (newlyRefused > 0)
+        statusLines.write (synthOutput, "Output refused " + juce::String (newlyRefused) + " queued messages!");
 }
 
 juce::uint32 MIDITransceiver::sendSysExData (const juce::uint8* data, juce::uint32 length, juce::uint32 startOffset)
 {
+    bool refused = false;
+    return sendSysExData (data, length, startOffset, refused);
+}
+
+juce::uint32 MIDITransceiver::sendSysExData (const juce::uint8* data, juce::uint32 length, juce::uint32 startOffset,
+                                             bool& refused)
+{
+    refused = false;
+
     if (length > (juce::uint32) maximumSysExBlock)
         return 0;
 
@@ -204,7 +249,10 @@ juce::uint32 MIDITransceiver::sendSysExData (const juce::uint8* data, juce::uint
         }
 
         if (sendToSynth (buffer, false, offset, sysExData, "Sending SysEx data..."))
+        {
+            refused = true;
             break;
+        }
 
         offset += messageLength;
         position += messageLength;
@@ -275,8 +323,13 @@ void MIDITransceiver::sendNRPN (const juce::uint8* nrpn, int sendKind)
     const auto result = sendThrough (true, 0, fromDaw ? dawNrpn : editorNrpn, text.characters, text.length,
                                      [&] (MidiDeviceListEntry& entry, juce::uint32, double)
                                      {
+                                         bool accepted = true;
+
                                          for (int m = 0; m < numMessages; ++m)
-                                             entry.outDevice->sendNow (messages[m], 3);
+                                             if (! entry.outDevice->sendNow (messages[m], 3))
+                                                 accepted = false;
+
+                                         return accepted;
                                      });
 
     const auto now = clock.getApproximateMillisecondCounter();
@@ -440,11 +493,20 @@ void MIDITransceiver::receiveSysEx (const juce::uint8* bytes, int numBytes)
     // A long reply is still coming while its packets arrive: the wait for it starts anew.
     awaitingReplySince = clock.getMillisecondCounter();
 
-    // A peer that never sends a last packet must not grow the collection without end.
-    if (receiveCount + numBytes > maximumReplyBytes)
+    // A peer that never sends a last packet must not grow the collection without end. The
+    // message that crosses the cap may begin the next good reply: it is collected afresh.
+    const auto aborted = receiveCount + numBytes > maximumReplyBytes;
+
+    if (aborted)
     {
         abortCollection();
-        return;
+
+        // Only a first packet can begin a reply; the rest of the endless one is dropped.
+        const auto beginsAReply = numBytes > 8 && numBytes <= maximumReplyBytes && bytes[0] == 0xF0
+                               && (bytes[8] == SysExCodec::first || bytes[8] == SysExCodec::only);
+
+        if (! beginsAReply)
+            return;
     }
 
     for (int i = 0; i < numBytes; ++i)
@@ -491,5 +553,9 @@ void MIDITransceiver::receiveSysEx (const juce::uint8* bytes, int numBytes)
             receiveCount = 0;
         }
     }
+
+    // The abort stays shown over the collection that this message started.
+    if (aborted)
+        statusLines.write (synthInput, "aborted - SysEx not received correctly");
 }
 } // namespace kelpo

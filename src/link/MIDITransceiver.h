@@ -54,8 +54,16 @@ public:
         last message sent, or 0 when the block cannot be sent. */
     juce::uint32 sendSysExData (const juce::uint8* data, juce::uint32 length, juce::uint32 startOffset);
 
+    /** The same; `refused` tells whether a message was refused as busy, which ends the
+        block there (the returned offset then tells only how far it got). */
+    juce::uint32 sendSysExData (const juce::uint8* data, juce::uint32 length, juce::uint32 startOffset, bool& refused);
+
     /** Sends a 10-byte request at once; true when refused as busy. */
     bool sendRequest (const juce::String& name, int command, int value);
+
+    /** Any thread (the timer): shows on the output's status line the paced messages that
+        an output refused since the last look. */
+    void reportPacedRefusals();
 
     /** MIDI thread: one NRPN entry as controllers 99, 98, 6 and 38, leaving out the
         controllers whose value the synthesizer already has. */
@@ -82,6 +90,9 @@ public:
     juce::uint8 replyCommand = 0;
     juce::Array<juce::uint8>& getCompletedReply() noexcept { return *completedReceiveBuffer; }
 
+    /** Any thread: the reply collected so far will never be completed. */
+    void outdatePartialReply() noexcept { partialReplyOutdated = true; }
+
 protected:
     /** Any thread: the reply collected so far will never be completed; it is dropped
         before the next SysEx from the synthesizer is collected. */
@@ -91,7 +102,7 @@ protected:
     void inputClosed() override;
 
 private:
-    enum class SendResult { sent, busy, noOutput, invalid };
+    enum class SendResult { sent, busy, noOutput, refused, invalid };
 
     SendResult send (const juce::MidiBuffer& messages, bool sendNow, juce::uint32 byteOffset,
                      int sendKind, const char* statusMessage, size_t statusLength);

@@ -28,6 +28,7 @@ public:
     std::unique_ptr<MidiInputPort> inDevice;
     std::unique_ptr<MidiOutputPort> outDevice;
     std::unique_ptr<PacedMidiSender> sender;   // paces transfers to outDevice; goes before it
+    int pacedRefusalsReported = 0;             // of sender's refusals, those already shown
 
     JUCE_DECLARE_NON_COPYABLE (MidiDeviceListEntry)
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/MidiInputPort.h"
+#include "link/MidiPortListener.h"
 #include "link/MidiOutputPort.h"
 
 #include <memory>

@@ -1,14 +1,7 @@
 #include "link/SystemLinkClock.h"
 
-#include <atomic>
-
 namespace kelpo
 {
-namespace
-{
-std::atomic<LinkClock*> installedClock { nullptr };
-} // namespace
-
 juce::uint32 SystemLinkClock::getMillisecondCounter()
 {
     return juce::Time::getMillisecondCounter();
@@ -34,17 +27,4 @@ void SystemLinkClock::waitUntil (juce::WaitableEvent& event, juce::uint32 dueTim
     }
 }
 
-LinkClock& LinkClock::getDefault()
-{
-    if (auto* clock = installedClock.load())
-        return *clock;
-
-    static SystemLinkClock systemClock;
-    return systemClock;
-}
-
-void LinkClock::setDefault (LinkClock* clock) noexcept
-{
-    installedClock.store (clock);
-}
 } // namespace kelpo

@@ -9,6 +9,8 @@
 #include "support/LinkTestRig.h"
 #include "support/MessagePump.h"
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace kelpo
@@ -184,35 +186,87 @@ TEST (Processor, ProgramNamesAreThePresetNames)
 TEST (Processor, ProgramChangesGoToTheLinkAndOutOfRangeOnesAreIgnored)
 {
     KelpoEditPluginAudioProcessor processor;
-    processor.midiProcessor->stopMidiThread();   // to look at the slot before anything takes the job
+    processor.midiProcessor->stopMidiThread();   // to look at the request before anything takes it
 
     processor.setCurrentProgram (50);
     processor.setCurrentProgram (-1);
-    EXPECT_FALSE (processor.midiProcessor->isJobPending());
+    EXPECT_EQ (processor.midiProcessor->getRequestedProgram(), HostRequests::noProgram);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
 
     processor.setCurrentProgram (7);
-    EXPECT_EQ (processor.getCurrentProgram(), 0);   // the MIDI thread makes the preset current
+    EXPECT_EQ (processor.getCurrentProgram(), 7);   // the host sees its choice at once
+    EXPECT_EQ (processor.pluginState.getCurrentIndex(), 0);   // the MIDI thread makes it current
+    EXPECT_FALSE (processor.midiProcessor->isJobPending());   // and it holds no job slot
+}
 
-    MIDIProcessor::Job job;
-    ASSERT_TRUE (processor.midiProcessor->takePendingJob (job));
-    EXPECT_EQ (job.code, MidiJob::selectPreset);
-    ASSERT_EQ (job.data.getSize(), 1u);
-    EXPECT_EQ (job.data[0], 7);
+namespace
+{
+struct ProgramListener : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        programChanges += details.programChanged ? 1 : 0;
+    }
+    std::atomic<int> programChanges { 0 };
+};
+
+/** An editor is open and a job waits for an output that is not there: the slot refuses
+    every further job. */
+void occupyTheSlot (KelpoEditPluginAudioProcessor& processor)
+{
+    processor.midiProcessor->setEditorState (true, 1);
+    ASSERT_TRUE (processor.midiProcessor->postJob (MidiJob::requestPatch, nullptr, 0));
+    ASSERT_FALSE (processor.midiProcessor->postJob (MidiJob::requestPattern, nullptr, 0));
+}
+} // namespace
+
+TEST (Processor, AProgramChangeIsTakenWhileAJobWaitsWithAnEditorOpen)
+{
+    KelpoEditPluginAudioProcessor processor;
+    ProgramListener listener;
+    processor.addListener (&listener);
+    occupyTheSlot (processor);
+
+    processor.setCurrentProgram (7);
+    EXPECT_EQ (processor.getCurrentProgram(), 7);
+    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return listener.programChanges > 0 && processor.pluginState.getCurrentIndex() == 7; }));
+    EXPECT_EQ (processor.getCurrentProgram(), 7);
+    EXPECT_EQ (processor.pluginState.getIntSetting (presetPatchNumber), 7);
+    EXPECT_TRUE (processor.midiProcessor->isJobPending());   // the waiting job is left as it was
+
+    processor.removeListener (&listener);
+    processor.midiProcessor->setEditorState (false, -1);
+}
+
+TEST (Processor, QuickProgramChangesEndOnTheLastOne)
+{
+    KelpoEditPluginAudioProcessor processor;
+    processor.setCurrentProgram (5);
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return processor.pluginState.getCurrentIndex() == 5; }));
+    occupyTheSlot (processor);
+
+    for (int round = 0; round < 20; ++round)
+    {
+        processor.setCurrentProgram (7);
+        processor.setCurrentProgram (0);
+        EXPECT_EQ (processor.getCurrentProgram(), 0);
+    }
+
+    EXPECT_TRUE (test::pumpMessagesUntil ([&]
+    {
+        return processor.midiProcessor->getRequestedProgram() == HostRequests::noProgram;
+    }));
+    EXPECT_EQ (processor.pluginState.getCurrentIndex(), 0);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    processor.midiProcessor->setEditorState (false, -1);
 }
 
 TEST (Processor, AProgramChangeWorksWithNoSynthesizerConnected)
 {
     KelpoEditPluginAudioProcessor processor;
 
-    struct ProgramListener : juce::AudioProcessorListener
-    {
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
-        {
-            programChanges += details.programChanged ? 1 : 0;
-        }
-        int programChanges = 0;
-    } listener;
+    ProgramListener listener;
 
     processor.addListener (&listener);
     processor.setCurrentProgram (7);

@@ -6,6 +6,7 @@
 #include "core/SavedStateBlock.h"
 #include "link/MIDIProcessor.h"
 #include "support/HostileStateBlocks.h"
+#include "support/MessagePump.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -148,8 +149,13 @@ TEST (SavedState, RestoreDropsUnsavedEditsAndMakesTheSavedPresetCurrent)
     for (int n = 0; n < 50; ++n)
         ASSERT_EQ (std::memcmp (processor.pluginState.getWorkingPreset (n), processor.pluginState.getStoredPreset (n), 4096), 0);
 
-    EXPECT_EQ (std::memcmp (processor.pluginState.getEditBuffer(), processor.pluginState.getStoredPreset (6), 4096), 0);
-    EXPECT_FALSE (processor.pluginState.currentModified.load());
+    // The MIDI thread refreshes the edit buffer at the end of its next pass.
+    EXPECT_TRUE (test::pumpMessagesUntil ([&]
+    {
+        const juce::ScopedLock lock (processor.pluginState.getPresetLock());
+        return std::memcmp (processor.pluginState.getEditBuffer(), processor.pluginState.getStoredPreset (6), 4096) == 0
+            && ! processor.pluginState.currentModified.load();
+    }));
 }
 
 TEST (SavedState, ABlockWrittenByJucesOwnWriterRestoresTheSameState)
@@ -196,7 +202,7 @@ TEST (SavedState, HostileBlocksRestoreByTheRulesOrChangeNothing)
             EXPECT_EQ (processor.getCurrentProgram(), 3) << c.what;
         }
 
-        EXPECT_TRUE (processor.midiProcessor->isJobPending()) << c.what;
+        EXPECT_TRUE (processor.midiProcessor->isEditBufferSendRequested()) << c.what;
     }
 }
 
@@ -257,8 +263,8 @@ TEST (SavedState, BlocksThatHoldNoDocumentChangeNothing)
 
         EXPECT_EQ (saveState (processor), before) << c.what;
         EXPECT_EQ (processor.getCurrentProgram(), 3) << c.what;
-        // The current preset goes to the synthesizer again all the same.
-        EXPECT_TRUE (processor.midiProcessor->isJobPending()) << c.what;
+        // The current preset goes to the synthesizer again all the same (once there is an output).
+        EXPECT_TRUE (processor.midiProcessor->isEditBufferSendRequested()) << c.what;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "support/LinkTestRig.h"
 #include "support/NrpnAssembler.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace kelpo
@@ -57,6 +58,15 @@ struct Link : ::testing::Test
             return messages.size() >= count;
         });
         return messages;
+    }
+
+    /** The status line is written just after the messages went out: wait for it. */
+    ::testing::AssertionResult showsOnOutput (const juce::String& text)
+    {
+        if (LinkTestRig::waitFor ([&] { return status (synthOutput) == text; }))
+            return ::testing::AssertionSuccess();
+
+        return ::testing::AssertionFailure() << "the output's line reads \"" << status (synthOutput) << "\"";
     }
 
     LinkTestRig rig;
@@ -263,11 +273,11 @@ TEST_F (Link, NrpnLeavesOutWhatTheSynthesizerAlreadyHas)
 
     queueEditorNrpn ({ 2, 1, 64, 7 });
     EXPECT_EQ (waitForMessages (1), (std::vector<Bytes> { { 0xB0, 38, 7 } }));
-    EXPECT_EQ (status (synthOutput), " 7 from KelpoEdit");
+    EXPECT_TRUE (showsOnOutput (" 7 from KelpoEdit"));
 
     queueEditorNrpn ({ 2, 1, 65, 0 });
     EXPECT_EQ (waitForMessages (2), (std::vector<Bytes> { { 0xB0, 6, 65 }, { 0xB0, 38, 0 } }));
-    EXPECT_EQ (status (synthOutput), " 41 0 from KelpoEdit");
+    EXPECT_TRUE (showsOnOutput (" 41 0 from KelpoEdit"));
 
     // More than 450 ms after the last reset: this send still uses the cache, then resets it.
     rig.clock.advance (451);
@@ -275,7 +285,7 @@ TEST_F (Link, NrpnLeavesOutWhatTheSynthesizerAlreadyHas)
     EXPECT_EQ (waitForMessages (1).size(), 1u);
     queueEditorNrpn ({ 2, 1, 65, 2 });
     EXPECT_EQ (waitForMessages (4), (std::vector<Bytes> { { 0xB0, 99, 2 }, { 0xB0, 98, 1 }, { 0xB0, 6, 65 }, { 0xB0, 38, 2 } }));
-    EXPECT_EQ (status (synthOutput), " 2 1 41 2 from KelpoEdit");
+    EXPECT_TRUE (showsOnOutput (" 2 1 41 2 from KelpoEdit"));
 }
 
 TEST_F (Link, NrpnValuesThatNeverArrivedAreNotTakenAsKnown)
@@ -465,5 +475,65 @@ TEST_F (Link, APeerThatNeverEndsItsReplyCannotFillTheMemory)
     link().handleMidiMessage (juce::MidiMessage (last.data(), (int) last.size()), synth);
     EXPECT_TRUE (link().replyReady);
     EXPECT_EQ (link().getCompletedReply().size(), (int) last.size());
+}
+
+TEST_F (Link, TheMessageThatCrossesTheReceiveCapStartsTheNextReply)
+{
+    auto packet = [] (juce::uint8 command, juce::uint8 marker, size_t payload)
+    {
+        Bytes p { 0xF0, 0x00, 0x2A, 0x5C, 0x06, 0x01, 0x00, command, marker, 0, 0, 0 };
+        p.insert (p.end(), payload, 0x22);
+        p.push_back (0xF7);
+        return p;
+    };
+    auto receive = [&] (const Bytes& message)
+    {
+        link().handleMidiMessage (juce::MidiMessage (message.data(), (int) message.size()), synth);
+    };
+
+    // A reply that never ends, 104 packets of 60015 bytes: 49896 bytes short of the cap.
+    const auto stuck = packet (0x0C, 'H', 60002);
+    ASSERT_EQ (stuck.size(), 60015u);
+
+    for (int i = 0; i < 104; ++i)
+        receive (stuck);
+
+    ASSERT_NE (status (synthInput), "aborted - SysEx not received correctly");
+
+    // The first packet of a good reply is what crosses the cap.
+    const auto first = packet (0x2D, 'G', 60002);
+    receive (first);
+    EXPECT_EQ (status (synthInput), "aborted - SysEx not received correctly");
+    EXPECT_FALSE (link().replyReady);
+
+    const auto last = packet (0x2D, 'I', 2);
+    receive (last);
+    ASSERT_TRUE (link().replyReady);
+    EXPECT_EQ (link().replyCommand, 0x2D);
+    EXPECT_EQ (link().getCompletedReply().size(), (int) (first.size() + last.size()));
+}
+
+TEST_F (Link, SendsThatTheOutputRefusesAreReportedNotShownAsSent)
+{
+    // The device vanished while the link still holds its port: the port refuses every send.
+    rig.ports.removePort (rig.synthOutput);
+
+    EXPECT_FALSE (request (0x0E));
+    EXPECT_EQ (status (synthOutput), "Output refused the message!");
+    EXPECT_FALSE (link().sysExOutActive.load());
+
+    // Paced messages are refused later, on the sender's thread: the timer's look reports them, once.
+    const auto data = encoded (200, 0x2D);
+    ASSERT_NE (link().sendSysExData (data.data(), (juce::uint32) data.size(), 0), 0u);
+    EXPECT_EQ (status (synthOutput), "Sending SysEx data...");
+    ASSERT_TRUE (rig.advance (1000));
+
+    link().reportPacedRefusals();
+    const auto packets = std::count (data.begin(), data.end(), (juce::uint8) 0xF7);
+    EXPECT_EQ (status (synthOutput), "Output refused " + juce::String ((int) packets) + " queued messages!");
+
+    link().statusLines.write (synthOutput, "looked at");
+    link().reportPacedRefusals();
+    EXPECT_EQ (status (synthOutput), "looked at");
 }
 } // namespace kelpo

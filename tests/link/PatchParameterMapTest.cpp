@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "link/PatchParameterMap.h"
+
 #include "core/KelpoEditPluginAudioProcessor.h"
 #include "core/Records.h"
 #include "link/MIDIProcessor.h"
@@ -399,5 +401,37 @@ TEST_F (PatchParameterMap, ParametersWithoutAFieldOnlyRenewTheHeader)
     }
 
     reportFailures();
+}
+
+TEST (PatchParameterMapBack, AFieldGivesBackTheWireValueThatWroteIt)
+{
+    // (module, parameter, wire value): every value here is one the field keeps exactly.
+    struct Case { int module, parameter, wire; };
+    const Case cases[] {
+        { 1, 1, 8192 - 4095 }, { 1, 1, 8192 + 4095 }, { 2, 1, 8192 + 17 },   // base values, signed
+        { 3, 1, 0 }, { 10, 1, 12000 }, { 17, 1, 4001 },                       // pitches, unshifted
+        { 7, 20, 8192 - 1 }, { 7, 26, 8192 + 2500 }, { 7, 25, 8192 + 4095 }, { 7, 5, 8192 - 4095 },
+        { 12, 10, 8192 }, { 12, 13, 8192 + 4095 },
+        { 12, 11, 8192 }, { 12, 12, 8192 + 1 }, { 12, 14, 8192 + 394 }, { 12, 11, 8192 + 2000 },  // times
+        { 0, 4, 8192 + 4095 }, { 0, 7, 8192 }, { 0, 36, 8192 + 3000 }, { 0, 23, 8192 + 1000 }, { 0, 47, 8192 + 2048 },
+        { 30, 80, 8192 + 3 }, { 36, 70, 8192 + 200 },
+    };
+
+    std::vector<juce::uint8> patch (4096);
+
+    for (size_t i = 0; i < patch.size(); ++i)
+        patch[i] = (juce::uint8) (i * 31 + 7);   // base offsets and all other bytes something
+
+    for (const auto& c : cases)
+    {
+        const juce::uint8 nrpn[4] { (juce::uint8) c.module, (juce::uint8) c.parameter,
+                                    (juce::uint8) (c.wire / 128), (juce::uint8) (c.wire % 128) };
+        ASSERT_TRUE (PatchParameterMap::writeNrpn (patch.data(), nrpn)) << c.module << "/" << c.parameter;
+        EXPECT_EQ (PatchParameterMap::wireValueOf (patch.data(), c.module, c.parameter), c.wire) << c.module << "/" << c.parameter;
+    }
+
+    // An address that names no field has no value.
+    EXPECT_EQ (PatchParameterMap::wireValueOf (patch.data(), 2, 3), -1);
+    EXPECT_EQ (PatchParameterMap::wireValueOf (patch.data(), 0, 8), -1);
 }
 } // namespace kelpo

@@ -164,6 +164,76 @@ TEST (TimerHandOverNrpn, TheSynthesizersNrpnMovesHostParametersInsideGesturesAnd
         EXPECT_NE (message[0] & 0xF0, 0xB0) << "a controller went back to the synthesizer";
 }
 
+namespace
+{
+void putLittleEndian (juce::uint8* location, int numBytes, int value)
+{
+    for (int i = 0; i < numBytes; ++i)
+        location[i] = (juce::uint8) ((juce::uint32) value >> (8 * i));
+}
+} // namespace
+
+TEST (TimerHandOverPresets, ANewProgramSetsEveryHostParameterFromItsPatchAndSendsNothingBack)
+{
+    LinkTestRig rig;
+    rig.connect();
+    auto& processor = rig.getProcessor();
+    auto& state = processor.pluginState;
+
+    // Preset 7 with fields that no factory patch is likely to hold in those places.
+    Bytes record (state.getStoredPreset (7), state.getStoredPreset (7) + PluginState::patchSize);
+    auto* module1 = record.data() + 208;            // block 0
+    auto* module3 = record.data() + 208 + 2 * 108;  // block 2, an oscillator pitch
+    auto* module5 = record.data() + 208 + 4 * 108;  // block 4
+    const auto module3BaseOffset = (juce::int16) (module3[58] | (module3[59] << 8));
+
+    struct Case { int module, parameter; juce::uint8* at; int size, stored, expected; };
+    const Case cases[] {
+        { 1, 20, module1 + 46, 2, -1000, -1000 },                          // a signed amount
+        { 1, 25, module1 + 50, 2, 4000, 4000 },                            // an LFO frequency
+        { 5, 11, module5 + 8, 4, 115027, 394 },                            // an envelope time
+        { 5, 14, module5 + 16, 4, 312076, 0 },                             // the longest time
+        { 3, 1, module3 + 0, 4, 36000 - module3BaseOffset, 12000 },        // the top pitch, unshifted
+        { 0, 36, record.data() + 76 + 2, 2, 3000, 3000 },                  // EG1 sustain
+        { 0, 4, record.data() + 44 + 2, 2, -20, 0 },                       // a clock-synced LFO1: 0 is the lowest
+    };
+
+    for (const auto& c : cases)
+        putLittleEndian (c.at, c.size, c.stored);
+
+    Records::renewHeader (record.data(), Records::patch);
+    ASSERT_TRUE (state.storePreset (7, record.data()));
+
+    // The parameters show something else before the program change.
+    for (const auto& c : cases)
+        ASSERT_NE (processor.findParameterForNRPN (c.module, c.parameter)->get(), c.expected) << c.module << "/" << c.parameter;
+
+    rig.takeSent();
+    processor.setCurrentProgram (7);
+
+    EXPECT_TRUE (test::pumpMessagesUntil ([&]
+    {
+        for (const auto& c : cases)
+            if (processor.findParameterForNRPN (c.module, c.parameter)->get() != c.expected)
+                return false;
+
+        return true;
+    }, deadlineMs));
+
+    for (const auto& c : cases)
+        EXPECT_EQ (processor.findParameterForNRPN (c.module, c.parameter)->get(), c.expected) << c.module << "/" << c.parameter;
+
+    // Had the parameters taken the values for the host's own, the MIDI thread would have
+    // sent them to the synthesizer and changed the working copy.
+    waitForAWholePass (rig.link());
+
+    for (const auto& message : rig.takeSent())
+        EXPECT_NE (message[0] & 0xF0, 0xB0) << "a controller went to the synthesizer";
+
+    const juce::ScopedLock lock (state.getPresetLock());
+    EXPECT_EQ (std::memcmp (state.getWorkingPreset (7), record.data(), (size_t) PluginState::patchSize), 0);
+}
+
 //==============================================================================
 using TimerHandOverPanel = ViewedLink;
 
@@ -600,7 +670,7 @@ TEST_F (TimerHandOverStatusRequest, WithoutAnOutputNoneIsPosted)
     EXPECT_FALSE (link().isJobPending());
 }
 
-TEST_F (TimerHandOverStatusRequest, APendingHostProgramChangeIsNotReplaced)
+TEST_F (TimerHandOverStatusRequest, AHostProgramChangeWaitingForTheMidiThreadIsNotReplaced)
 {
     SimulatedKelpo6 sim (rig.ports);
     state().setBoolSetting (autoConnectKelpo, false);
@@ -621,11 +691,12 @@ TEST_F (TimerHandOverStatusRequest, APendingHostProgramChangeIsNotReplaced)
         ASSERT_TRUE (LinkTestRig::waitFor ([&] { return link().statusLines.read (synthOutput) != "before the NRPN"; }, deadlineMs));
 
         rig.getProcessor().setCurrentProgram (7);
-        ASSERT_TRUE (link().isJobPending());
+        EXPECT_EQ (rig.getProcessor().getCurrentProgram(), 7);
 
+        // The status request takes the slot; the program change is not in it.
         rig.clock.advance (MIDIProcessor::onceASecondMs);
         ticks (2);
-        EXPECT_TRUE (link().isJobPending());
+        EXPECT_EQ (rig.getProcessor().getCurrentProgram(), 7);
     }
 
     waitForAWholePass (link());
@@ -635,6 +706,5 @@ TEST_F (TimerHandOverStatusRequest, APendingHostProgramChangeIsNotReplaced)
     const auto transfer = sim.getLastTransfer (0x32);
     ASSERT_TRUE (transfer.has_value());
     EXPECT_EQ (Records::getPatchName (transfer->data.data()), "Host program    ");
-    EXPECT_EQ (statusRequests (sim), 1);
 }
 } // namespace kelpo

@@ -670,7 +670,9 @@ TEST_F (RepliesScreenshotDecoding, AReplyTooShortForAChecksumOrNotOfWholeWordsIs
 
 TEST_F (RepliesScreenshotDecoding, AnUncompressedScreenshotIsTakenAsAScreenshot)
 {
-    inject (frameReply (0x28, withCrc (sim.getScreen())));
+    // Its 4096 bytes are the picture, drawn as they came (not the one shown before).
+    const auto picture = kelpo6::makeBytes (4096, 28);
+    inject (frameReply (0x28, withCrc (picture)));
     ASSERT_TRUE (decoded());
     EXPECT_EQ (status (synthInput), "Received screenshot (uncompressed)");
     EXPECT_EQ (link().getReplyKind(), screenshot);
@@ -679,7 +681,7 @@ TEST_F (RepliesScreenshotDecoding, AnUncompressedScreenshotIsTakenAsAScreenshot)
     const auto delivered = view.callsOf (Call::deliverReply);
     ASSERT_EQ (delivered.size(), 1u);
     EXPECT_EQ (delivered[0].number, screenshot);
-    EXPECT_EQ (delivered[0].bytes.size(), 4096u);
+    EXPECT_TRUE (delivered[0].bytes == picture);
 }
 
 //==============================================================================

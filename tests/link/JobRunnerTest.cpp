@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "core/Crc32.h"
-#include "core/PatchLayout.h"
 #include "core/Records.h"
 #include "support/FakeEditorView.h"
 #include "support/LinkTestRig.h"
@@ -265,6 +264,26 @@ TEST_F (JobsBulk, ARestoreSendsEightTransfersThatArriveIntact)
     }
 }
 
+TEST_F (JobsBulk, ARestoreWhoseFirstTransferIsRefusedSendsNothingAndSaysWhy)
+{
+    // A setup transfer still on the wire (the clock does not move) makes the restore's
+    // first packet wait its turn: refused as busy.
+    ASSERT_TRUE (post (MidiJob::sendSetup, kelpo6::makeBytes (256, 5)));
+    waitForAWholePass();
+
+    const auto before = sim.getMemory();
+    ASSERT_TRUE (post (MidiJob::sendBulk, kelpo6::makeBytes (kelpo6::memorySize, 77)));
+    waitForAWholePass();
+    EXPECT_EQ (status (synthOutput), "Already busy sending!");
+
+    ASSERT_TRUE (rig.advance (1000000));
+    const auto transfers = sim.getTransfers();
+    ASSERT_EQ (transfers.size(), 1u);
+    EXPECT_EQ (transfers[0].command, 0x2D);
+    EXPECT_TRUE (sim.getMemory() == before);   // no part of the image went out
+    EXPECT_EQ (status (synthOutput), "Already busy sending!");
+}
+
 TEST_F (JobsBulk, AtTheSlowestRateEveryPacketKeepsItsOwnTimePastTheBusyWindowsCap)
 {
     state().setIntSetting (MIDIsendRate, 7);
@@ -419,6 +438,33 @@ TEST_F (JobsEditBuffer, TheCurrentWorkingPresetGoesOutAsTheSingleEditPatch)
     EXPECT_EQ (status (synthOutput), "Sending SysEx data...");
 }
 
+TEST_F (JobsEditBuffer, AHostRestoreIsSentOnceAnOutputOpensWhileAJobWaitsWithAnEditorOpen)
+{
+    state().changePresetName (3, "Restored preset ");
+    state().setIntSetting (presetPatchNumber, 3);
+    juce::MemoryBlock block;
+    rig.getProcessor().getStateInformation (block);
+    state().setIntSetting (presetPatchNumber, 0);
+
+    closeOutputs();
+    link().setEditorState (true, 1);
+    ASSERT_TRUE (post (MidiJob::requestPatch, {}));   // waits for an output, refusing others
+    rig.getProcessor().setStateInformation (block.getData(), (int) block.getSize());
+    sim.clearLog();
+
+    openOutputs();
+    EXPECT_TRUE (LinkTestRig::waitFor ([&]
+    {
+        EXPECT_TRUE (rig.advance (10));
+        return sim.getLastTransfer (0x32).has_value();
+    }, deadlineMs));
+
+    const auto transfer = sim.getLastTransfer (0x32);
+    ASSERT_TRUE (transfer.has_value());
+    EXPECT_EQ (Records::getPatchName (transfer->data.data()), "Restored preset ");
+    link().setEditorState (false, -1);
+}
+
 //==============================================================================
 using JobsProgramChange = SimulatorLink;
 
@@ -466,38 +512,53 @@ using JobsModuleReset = SimulatorLink;
 
 namespace
 {
-void putLittleEndian (juce::uint8* location, PatchLayout::FieldType type, int value)
+void putLittleEndian (juce::uint8* location, int numBytes, int value)
 {
-    const int numBytes = type == PatchLayout::FieldType::uint8 ? 1 : (type == PatchLayout::FieldType::int32 ? 4 : 2);
-
     for (int i = 0; i < numBytes; ++i)
         location[i] = (juce::uint8) ((juce::uint32) value >> (8 * i));
 }
+
+/** Where a module's block starts: modules 1..29 own blocks 0..28, 30 shares 29's, 31..33
+    own 29..31, and 35 (with 34 and every number beyond) block 32. */
+int blockStartOf (int module)
+{
+    if (module == 0)
+        return -1;
+
+    const auto block = module <= 29 ? module - 1 : module == 30 ? 28 : module <= 33 ? module - 2 : 32;
+    return 208 + 108 * block;
+}
+
+constexpr int baseOffsetAt = 58;
 
 /** What a module reset leaves: every field of the module's block at its reset value, the
     base value counted from the block's base offset, the rest of the record as it was and
     a renewed header. */
 Bytes afterReset (Bytes record, int module)
 {
-    const auto blockOffset = PatchLayout::moduleBlockOffset (module);
+    const auto blockStart = blockStartOf (module);
 
-    if (blockOffset >= 0)
+    if (blockStart >= 0)
     {
-        auto* block = record.data() + blockOffset;
-        const auto baseOffset = (juce::int16) (block[PatchLayout::baseOffsetField] | (block[PatchLayout::baseOffsetField + 1] << 8));
-        int numFields = 0;
-        const auto* fields = PatchLayout::getModuleFields (numFields);
+        struct Field { int offset, size, value; };
+        std::vector<Field> fields {
+            { 4, 2, 0 }, { 6, 2, 0 }, { 8, 4, 312076 }, { 12, 4, 312076 }, { 16, 4, 312076 },
+            { 20, 1, 0 }, { 21, 1, 0 }, { 22, 1, 0 }, { 28, 1, 255 }, { 30, 2, 0 },
+            { 44, 1, 0 }, { 46, 2, 0 }, { 48, 1, 0 }, { 49, 1, 0 }, { 50, 2, 0 }, { 52, 2, 0 },
+            { 54, 1, 0 }, { 55, 1, 0 }, { 56, 1, 0 }, { 57, 1, 0 },
+        };
 
-        for (int i = 0; i < numFields; ++i)
-        {
-            const auto& field = fields[i];
-            auto value = field.resetValue;
+        for (int route = 0; route < 6; ++route)
+            for (const auto& part : { Field { 0, 1, 0 }, Field { 2, 2, 0 }, Field { 4, 2, 0 } })
+                fields.push_back ({ 60 + 6 * route + part.offset, part.size, 0 });
 
-            if (field.conversion == PatchLayout::Conversion::baseValue)
-                value = (PatchLayout::isPitchModule (module) ? PatchLayout::pitchResetBaseValue : 0) - baseOffset;
+        auto* block = record.data() + blockStart;
+        const auto baseOffset = (juce::int16) (block[baseOffsetAt] | (block[baseOffsetAt + 1] << 8));
+        const auto isOscillatorPitch = module == 3 || module == 10 || module == 17;
+        fields.push_back ({ 0, 4, (isOscillatorPitch ? 18000 : 0) - baseOffset });
 
-            putLittleEndian (block + field.offset, field.type, value);
-        }
+        for (const auto& field : fields)
+            putLittleEndian (block + field.offset, field.size, field.value);
     }
 
     Records::renewHeader (record.data(), Records::patch);
@@ -521,10 +582,10 @@ TEST_F (JobsModuleReset, ResetsTheModulesBlockOfTheWorkingPresetAndSendsIt)
             for (int i = 8; i < PluginState::patchSize; ++i)
                 record[i] = (juce::uint8) (0x41 + (i * 7 + module) % 23);
 
-            const auto blockOffset = PatchLayout::moduleBlockOffset (module);
+            const auto blockStart = blockStartOf (module);
 
-            if (blockOffset >= 0)
-                putLittleEndian (record + blockOffset + PatchLayout::baseOffsetField, PatchLayout::FieldType::int16, -250);
+            if (blockStart >= 0)
+                putLittleEndian (record + blockStart + baseOffsetAt, 2, -250);
         }
 
         const auto expected = afterReset (workingPreset (0), module);
@@ -641,6 +702,32 @@ TEST_F (JobsSelectPreset, TheEditBufferFollowsOnlyOnceThePanelHasReadIt)
     const auto refreshes = view.callsOf (Call::updateControlsFromPatch);
     EXPECT_TRUE (refreshes[0].bytes == beingRead);
     EXPECT_TRUE (refreshes[1].bytes == workingPreset (7));
+}
+
+TEST_F (JobsSelectPreset, AHostRestoreLeavesTheEditBufferToTheHandOverToo)
+{
+    state().changePresetName (7, "Preset Seven");
+    state().setIntSetting (presetPatchNumber, 7);
+    juce::MemoryBlock block;
+    rig.getProcessor().getStateInformation (block);
+    state().setIntSetting (presetPatchNumber, 0);
+
+    link().setEditorState (true, 0);
+    ASSERT_TRUE (link().postJob (MidiJob::refreshPanel, nullptr, 0));
+    ASSERT_TRUE (LinkTestRig::waitFor ([&] { return link().panelRefreshPending.load(); }, deadlineMs));
+    const auto beingRead = editBuffer();
+
+    rig.getProcessor().setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (state().getCurrentIndex(), 7);
+    waitForAWholePass();
+    EXPECT_TRUE (editBuffer() == beingRead);   // the panel is still reading it
+
+    ASSERT_TRUE (pumpTimer ([&] { return view.count (Call::updateControlsFromPatch) >= 2; }));
+    const auto refreshes = view.callsOf (Call::updateControlsFromPatch);
+    EXPECT_TRUE (refreshes[0].bytes == beingRead);
+    EXPECT_TRUE (refreshes[1].bytes == workingPreset (7));
+    EXPECT_TRUE (editBuffer() == storedPreset (7));
+    EXPECT_FALSE (state().currentModified.load());
 }
 
 //==============================================================================

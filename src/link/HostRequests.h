@@ -1,0 +1,33 @@
+#pragma once
+
+#include <atomic>
+
+namespace kelpo
+{
+/** What the host asks of the link: a program to make current and a send of the current
+    preset (after a state restore). Neither goes through the job slot, so neither is ever
+    refused: the latest program asked for wins, and the MIDI thread takes both on its next
+    pass. Any thread may ask; only the MIDI thread takes.
+*/
+class HostRequests
+{
+public:
+    static constexpr int noProgram = -1;
+
+    void requestProgram (int index) noexcept { program = index; }
+
+    /** The program asked for and not yet made current, or noProgram. */
+    int getRequestedProgram() const noexcept { return program.load(); }
+
+    /** MIDI thread: the program has been made current; a newer request stays. */
+    void programDone (int index) noexcept { program.compare_exchange_strong (index, noProgram); }
+
+    void requestEditBufferSend() noexcept { editBufferSend = true; }
+    bool isEditBufferSendRequested() const noexcept { return editBufferSend.load(); }
+    bool takeEditBufferSend() noexcept { return editBufferSend.exchange (false); }
+
+private:
+    std::atomic<int> program { noProgram };
+    std::atomic<bool> editBufferSend { false };
+};
+} // namespace kelpo

@@ -46,6 +46,7 @@ MIDIProcessor::MIDIProcessor (KelpoEditPluginAudioProcessor& owner)
 MIDIProcessor::~MIDIProcessor()
 {
     stopMidiThread();
+    cancelPendingUpdate();
     stopTimer();
     closeAllDevices();
 }
@@ -774,7 +775,27 @@ void MIDIProcessor::timerCallback()
     }
 
     rescanAndConnect();
-    startTimer (timerPeriodMs);
+    startTimer (editorView != nullptr ? timerPeriodMs : timerPeriodWithoutEditorMs);
+}
+
+void MIDIProcessor::setEditorView (LinkEditorView* view)
+{
+    editorView = view;
+
+    if (view != nullptr)
+        startTimer (timerPeriodMs);
+}
+
+void MIDIProcessor::synthNrpnQueued()
+{
+    // The host parameters follow at once, not only at the next tick, which without an
+    // editor is a second away.
+    triggerAsyncUpdate();
+}
+
+void MIDIProcessor::handleAsyncUpdate()
+{
+    mirrorSynthNrpnToHostParameters();
 }
 
 void MIDIProcessor::mirrorSynthNrpnToHostParameters()

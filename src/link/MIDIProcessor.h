@@ -31,12 +31,15 @@ class KelpoEditPluginAudioProcessor;
     the host parameters, and everything else to an open editor's view.
 */
 class MIDIProcessor : public MIDITransceiver,
-                      private juce::Timer
+                      private juce::Timer,
+                      private juce::AsyncUpdater
 {
 public:
     static constexpr int idleWaitMs = 500;
     static constexpr int refreshWaitMs = 10;
     static constexpr int timerPeriodMs = 40;
+    /** Without an editor the timer has only the once-a-second step to do. */
+    static constexpr int timerPeriodWithoutEditorMs = 1001;
     static constexpr juce::uint32 onceASecondMs = 1001;
     static constexpr juce::uint32 screenshotIntervalMs = 1001;
     static constexpr juce::uint32 replyTimeoutMs = 3000;
@@ -77,8 +80,9 @@ public:
         (inside a change gesture, not sent back), then it is queued for the synthesizer. */
     void sendParameterChange (int type, const juce::uint8* nrpn);
 
-    /** Message thread: the open editor's view, or nullptr when it closes. */
-    void setEditorView (LinkEditorView* view) noexcept { editorView = view; }
+    /** Message thread: the open editor's view, or nullptr when it closes. An editor
+        that opens gets the timer's hand-over at its 40 ms pace at once. */
+    void setEditorView (LinkEditorView* view);
 
     //==============================================================================
     // Handed from the MIDI thread to the timer: each flag publishes its data and is
@@ -142,6 +146,8 @@ private:
     // The timer, on the message thread.
     void timerCallback() override;
     void mirrorSynthNrpnToHostParameters();
+    void synthNrpnQueued() override;
+    void handleAsyncUpdate() override;
     void handOverToEditor (LinkEditorView& view);
     void rescanAndConnect();
     void autoConnect (bool isInput);

@@ -107,19 +107,23 @@ TEST (PluginInRealHosts, JalvLoadsAndRunsThePluginInJack)
     // Commands go to jalv once its JACK client is up and its ports exist. Before them,
     // JACK's own recorder takes a second of the plug-in's output: JACK runs a client
     // connected to those ports only after the plug-in's client has finished its cycle,
-    // so whatever it records comes from blocks the plug-in processed.
+    // so whatever it records comes from blocks the plug-in processed. jalv's messages go
+    // to a file of their own: written unbuffered, they would land inside its answers.
     const auto client = "kelpocheck" + juce::String (juce::Random::getSystemRandom().nextInt (100000));
     const auto recording = juce::File::createTempFile (".wav");
+    const auto messages = juce::File::createTempFile (".txt");
     const auto script = "{ timeout 40 sh -c \"until jack_lsp " + client + " 2>/dev/null | grep -q '^" + client + ":audio_out_2'; do sleep 0.1; done\";"
                         " timeout 20 jack_rec -f '" + recording.getFullPathName() + "' -d 1 " + client + ":audio_out_1 " + client + ":audio_out_2 >/dev/null 2>&1;"
                         " printf 'presets\\ncontrols\\n'; } | "
-                      + withLv2Path ("timeout 50 jalv -x -n " + client + " '" + uri + "' 2>&1");
+                      + withLv2Path ("timeout 50 jalv -x -n " + client + " '" + uri + "' 2>'" + messages.getFullPathName() + "'");
     const auto run = runShell (script);
+    const auto errors = messages.loadFileAsString();
+    messages.deleteFile();
 
-    ASSERT_TRUE (run.finished) << run.output;
-    EXPECT_EQ (run.exitCode, 0) << run.output;
+    ASSERT_TRUE (run.finished) << run.output << errors;
+    EXPECT_EQ (run.exitCode, 0) << run.output << errors;
     EXPECT_TRUE (run.output.contains ("JACK Name:    " + client)) << run.output;
-    EXPECT_FALSE (run.output.contains ("Failed")) << run.output;
+    EXPECT_FALSE (run.output.contains ("Failed") || errors.contains ("Failed")) << run.output << errors;
 
     const auto lines = juce::StringArray::fromLines (run.output);
     int presets = 0, controls = 0;

@@ -85,9 +85,37 @@ std::vector<juce::uint8> patternedBytes (size_t size, juce::uint32 seed)
     return bytes;
 }
 
+namespace
+{
+juce::StringArray& summaryKeys()
+{
+    static juce::StringArray keys;
+    return keys;
+}
+
+juce::StringPairArray& summaryLines()
+{
+    static juce::StringPairArray lines;
+    return lines;
+}
+} // namespace
+
 void printComparison (const juce::String& what, const juce::String& figure, const juce::String& reference)
 {
-    std::printf ("%s: %s against %s\n", what.toRawUTF8(), figure.toRawUTF8(), reference.toRawUTF8());
+    summaryKeys().addIfNotAlreadyThere (what);
+    summaryLines().set (what, figure + " against " + reference);
+}
+
+void printSummary()
+{
+    if (summaryKeys().isEmpty())
+        return;
+
+    std::printf ("\nEach figure against its reference:\n");
+
+    for (const auto& key : summaryKeys())
+        std::printf ("  %s: %s\n", key.toRawUTF8(), summaryLines()[key].toRawUTF8());
+
     std::fflush (stdout);
 }
 } // namespace kelpo::bench::Figures

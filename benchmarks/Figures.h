@@ -28,7 +28,11 @@ namespace Figures
     /** Bytes that cover every value, the same for the same seed. */
     std::vector<juce::uint8> patternedBytes (size_t size, juce::uint32 seed);
 
-    /** One line beside the benchmark table: "<what>: <figure> against <reference>". */
+    /** Keeps one line for the summary: "<what>: <figure> against <reference>". A benchmark
+        that runs again (the library runs each until its timing settles) replaces its line. */
     void printComparison (const juce::String& what, const juce::String& figure, const juce::String& reference);
+
+    /** Prints the kept lines, in the order the benchmarks first gave them. */
+    void printSummary();
 } // namespace Figures
 } // namespace kelpo::bench

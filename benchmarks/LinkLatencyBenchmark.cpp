@@ -243,11 +243,15 @@ struct BankCountingView final : LinkEditorView
     juce::int64 lastDeliveryNs = 0;
 };
 
-// Four 50-patch bank replies injected back to back at full speed into the input, until the
-// timer has handed the decoded records to the open librarian tab.
+// Four 50-patch bank replies injected back to back into the input, until the timer has
+// handed the decoded records to the open librarian tab. Argument 0: at full speed, as a
+// synthesizer on a fast interface sends them. Argument 1, the reference: the sender held
+// back whenever the link's input FIFO is half full, so that nothing can be lost there.
 void fourBankRepliesToRecords (benchmark::State& state)
 {
     constexpr int numBanks = 4;
+    constexpr int packetsPerChunk = 64;   // about 5.5 KiB
+    const auto heldBack = state.range (0) != 0;
     bench::LinkBench bench;
     BankCountingView view;
     std::vector<std::vector<juce::uint8>> packets;
@@ -270,8 +274,18 @@ void fourBankRepliesToRecords (benchmark::State& state)
         view.replies = view.records = 0;
         const auto start = nowNs();
 
-        for (const auto& packet : packets)
-            bench.ports.inject (bench.input, packet.data(), (int) packet.size());
+        for (size_t i = 0; i < packets.size(); ++i)
+        {
+            bench.ports.inject (bench.input, packets[i].data(), (int) packets[i].size());
+
+            if (heldBack && i % packetsPerChunk == packetsPerChunk - 1)
+            {
+                bench.ports.waitUntilDelivered (10000);
+
+                while (bench.link().synthInputFifo.getNumReady() > bench.link().synthInputFifo.getSize() / 2)
+                    std::this_thread::yield();
+            }
+        }
 
         // Until everything is through or nothing more comes: the input may lose bytes.
         auto lastChange = Clock::now();
@@ -303,7 +317,8 @@ void fourBankRepliesToRecords (benchmark::State& state)
     state.counters["records_expected"] = expected;
     state.counters["replies_decoded"] = replies;
     state.counters["last_reply_s"] = seconds;
-    bench::Figures::printComparison ("Four 50-patch bank replies back to back",
+    bench::Figures::printComparison (heldBack ? "Four 50-patch bank replies, the sender held back to what the input FIFO takes"
+                                              : "Four 50-patch bank replies back to back at full speed",
                                      juce::String (records) + " records decoded (" + juce::String (replies) + " of "
                                          + juce::String (numBanks) + " replies, the last handed over after "
                                          + juce::String (seconds * 1000.0, 1) + " ms)",
@@ -314,5 +329,5 @@ void fourBankRepliesToRecords (benchmark::State& state)
 
 BENCHMARK (kelpo::hostParameterToOutput)->UseManualTime()->Iterations (500)->Unit (benchmark::kMicrosecond);
 BENCHMARK (kelpo::editorNrpnToOutput)->UseManualTime()->Iterations (500)->Unit (benchmark::kMicrosecond);
-BENCHMARK (kelpo::fourBankRepliesToRecords)->UseManualTime()->Iterations (3)->Unit (benchmark::kMillisecond);
+BENCHMARK (kelpo::fourBankRepliesToRecords)->Arg (0)->Arg (1)->UseManualTime()->Iterations (3)->Unit (benchmark::kMillisecond);
 BENCHMARK (kelpo::bulkRestoreWireTime)->UseManualTime()->Iterations (1)->Unit (benchmark::kSecond);

@@ -28,7 +28,9 @@ class KelpoEditPluginAudioProcessor;
     the link has an output; what a job changes in the plug-in itself happens at once.
 
     A 40 ms timer on the message thread hands the results over: the synthesizer's NRPN to
-    the host parameters, and everything else to an open editor's view.
+    the host parameters, and everything else to an open editor's view. Without an editor
+    it ticks once a second, for the device rescan and the status request, and the
+    synthesizer's NRPN reach the host parameters through a message of their own.
 */
 class MIDIProcessor : public MIDITransceiver,
                       private juce::Timer,

@@ -72,6 +72,7 @@ TEST (Processor, AcceptsMonoAndStereoOutputsOnly)
 TEST (Processor, BlocksAreSilentAndTheirMidiIsQueuedForTheLink)
 {
     KelpoEditPluginAudioProcessor processor;
+    processor.midiProcessor->stopMidiThread();   // the test reads the FIFO in its place
 
     auto audio = noisyBuffer();
     juce::MidiBuffer midi;
@@ -99,6 +100,7 @@ TEST (Processor, BlocksAreSilentAndTheirMidiIsQueuedForTheLink)
 TEST (Processor, ProcessBlockAllocatesNothing)
 {
     KelpoEditPluginAudioProcessor processor;
+    processor.midiProcessor->stopMidiThread();   // the test reads the FIFO in its place
     processor.prepareToPlay (48000.0, 64);
     auto audio = noisyBuffer();
 

@@ -140,6 +140,7 @@ TEST (PluginInRealHosts, JalvLoadsAndRunsThePluginInJack)
     EXPECT_EQ (controls, 354) << run.output;
 
     // A second of both output channels, and nothing but silence in it.
+    ASSERT_TRUE (recording.existsAsFile()) << "jack_rec recorded nothing";
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (recording.createInputStream().release(), true));
     ASSERT_NE (reader, nullptr) << "jack_rec wrote no recording";

@@ -1,6 +1,8 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+#include "Figures.h"
+
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
@@ -10,6 +12,7 @@ int main (int argc, char** argv)
         return 1;
 
     ::benchmark::RunSpecifiedBenchmarks();
+    kelpo::bench::Figures::printSummary();
     ::benchmark::Shutdown();
     return 0;
 }

@@ -136,7 +136,8 @@ int KelpoEditPluginAudioProcessor::getCurrentProgram()
 
 const juce::String KelpoEditPluginAudioProcessor::getProgramName (int index)
 {
-    return juce::isPositiveAndBelow (index, numPrograms) ? pluginState.getPresetName (index) : juce::String();
+    // The patch keeps its 16-character space-padded name; hosts list it without the padding.
+    return juce::isPositiveAndBelow (index, numPrograms) ? pluginState.getPresetName (index).trimEnd() : juce::String();
 }
 
 void KelpoEditPluginAudioProcessor::changeProgramName (int index, const juce::String& name)

@@ -51,6 +51,7 @@ MIDIProcessor::MIDIProcessor (KelpoEditPluginAudioProcessor& owner)
 MIDIProcessor::~MIDIProcessor()
 {
     stopMidiThread();
+    cancelPendingUpdate();
     stopTimer();
     closeAllDevices();
 }
@@ -304,6 +305,26 @@ void MIDIProcessor::timerCallback()
 {
     stopTimer();
     timer.tick (editorView);
-    startTimer (timerPeriodMs);
+    startTimer (editorView != nullptr ? timerPeriodMs : timerPeriodWithoutEditorMs);
+}
+
+void MIDIProcessor::setEditorView (LinkEditorView* view)
+{
+    editorView = view;
+
+    if (view != nullptr)
+        startTimer (timerPeriodMs);
+}
+
+void MIDIProcessor::synthNrpnQueued()
+{
+    // The host parameters follow at once, not only at the next tick, which without an
+    // editor is a second away.
+    triggerAsyncUpdate();
+}
+
+void MIDIProcessor::handleAsyncUpdate()
+{
+    timer.mirrorSynthNrpnToHostParameters();
 }
 } // namespace kelpo

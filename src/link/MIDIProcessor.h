@@ -36,10 +36,13 @@ class KelpoEditPluginAudioProcessor;
 
     A 40 ms timer on the message thread hands the results over (TimerHandOver): the
     synthesizer's NRPN to the host parameters, and everything else to an open editor's view.
+    Without an editor it ticks once a second, for the device rescan and the status request,
+    and the synthesizer's NRPN reach the host parameters through a message of their own.
 */
 class MIDIProcessor : public MIDITransceiver,
                       public LinkSettingsListener,
-                      private juce::Timer
+                      private juce::Timer,
+                      private juce::AsyncUpdater
 {
 public:
     // Settings the parts read (loaded by loadSettings).
@@ -61,6 +64,8 @@ public:
     static constexpr int idleWaitMs = 500;
     static constexpr int refreshWaitMs = 10;
     static constexpr int timerPeriodMs = 40;
+    /** Without an editor the timer has only the once-a-second step to do. */
+    static constexpr int timerPeriodWithoutEditorMs = 1001;
     static constexpr juce::uint32 onceASecondMs = TimerHandOver::onceASecondMs;
     static constexpr juce::uint32 screenshotIntervalMs = ReplyHandler::screenshotIntervalMs;
     static constexpr juce::uint32 replyTimeoutMs = ReplyHandler::replyTimeoutMs;
@@ -113,8 +118,9 @@ public:
         (inside a change gesture, not sent back), then it is queued for the synthesizer. */
     void sendParameterChange (int type, const juce::uint8* nrpn);
 
-    /** Message thread: the open editor's view, or nullptr when it closes. */
-    void setEditorView (LinkEditorView* view) noexcept { editorView = view; }
+    /** Message thread: the open editor's view, or nullptr when it closes. An editor
+        that opens gets the timer's hand-over at its 40 ms pace at once. */
+    void setEditorView (LinkEditorView* view);
 
     //==============================================================================
     // Handed from the MIDI thread to the timer: each flag publishes its data and is
@@ -148,6 +154,8 @@ private:
     void runPendingJob();
 
     void timerCallback() override;
+    void synthNrpnQueued() override;
+    void handleAsyncUpdate() override;
 
     LinkEditorView* editorView = nullptr;   // message thread only
     bool applyingEditorNRPN = false;

@@ -470,8 +470,8 @@ void MIDITransceiver::assembleNrpn (int controller, int value, bool fromSynth)
     applyNRPNToPatch (assembly);
 
     // The host parameters follow the synthesizer; the DAW already has its own values.
-    if (fromSynth)
-        synthNrpnFifo.write (assembly, 4);
+    if (fromSynth && synthNrpnFifo.write (assembly, 4))
+        synthNrpnQueued();
 }
 
 //==============================================================================

@@ -101,6 +101,9 @@ protected:
     void outputOpened() override;
     void inputClosed() override;
 
+    /** MIDI thread: an NRPN from the synthesizer was queued in synthNrpnFifo. */
+    virtual void synthNrpnQueued() {}
+
 private:
     enum class SendResult { sent, busy, noOutput, refused, invalid };
 

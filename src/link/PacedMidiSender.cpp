@@ -22,7 +22,7 @@ double limitedRate (double bytesPerSecond) noexcept
 } // namespace
 
 PacedMidiSender::PacedMidiSender (MidiOutputPort& portToUse, LinkClock& clockToUse)
-    : juce::Thread ("KelpoPacedSender"),
+    : juce::Thread ("KelpoPacedSend"),
       port (portToUse),
       clock (clockToUse),
       referenceTime (clockToUse.getMillisecondCounter()),

@@ -11,7 +11,7 @@
 namespace kelpo
 {
 /** Sends blocks of messages to one output at a given byte rate, on its own thread
-    "KelpoPacedSender".
+    "KelpoPacedSend" (Linux shows thread names of up to 15 characters).
 
     A block handed over with start time T and rate R sends the message at sample position
     p (a byte offset) at T + floor (1000 * p / R) milliseconds. Messages go out in due-time

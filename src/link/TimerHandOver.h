@@ -30,8 +30,10 @@ public:
     /** `view` is the open editor's view, or nullptr. */
     void tick (LinkEditorView* view);
 
-private:
+    /** The synthesizer's NRPN to the host parameters, between ticks too. */
     void mirrorSynthNrpnToHostParameters();
+
+private:
     void setHostParametersFromPreset();
     void handOverToEditor (LinkEditorView& view);
     void rescanAndConnect();

@@ -170,17 +170,24 @@ TEST (Processor, TheCurrentProgramIsReadWithoutAllocatingOrLocking)
         EXPECT_EQ (counter.getLocks(), 0u);
 }
 
-TEST (Processor, ProgramNamesAreThePresetNames)
+TEST (Processor, ProgramNamesAreThePresetNamesWithoutTheirTrailingBlanks)
 {
     KelpoEditPluginAudioProcessor processor;
-    const auto lastName = processor.getProgramName (49);
-    EXPECT_EQ (lastName, Records::getPatchName (FactoryBanks::getPatch (0, 49)));
-    EXPECT_EQ (lastName.length(), 16);
+    const auto storedName = Records::getPatchName (FactoryBanks::getPatch (0, 49));
+    ASSERT_EQ (storedName.length(), 16);
+    EXPECT_EQ (processor.getProgramName (49), storedName.trimEnd());
     EXPECT_EQ (processor.getProgramName (50), "");
     EXPECT_EQ (processor.getProgramName (-1), "");
 
     processor.changeProgramName (2, "Host Named");
-    EXPECT_EQ (processor.getProgramName (2), "Host Named      ");
+    EXPECT_EQ (processor.getProgramName (2), "Host Named");
+    // The patch itself keeps its 16-character name.
+    EXPECT_EQ (processor.pluginState.getPresetName (2), "Host Named      ");
+    EXPECT_EQ (Records::getPatchName (processor.pluginState.getStoredPreset (2)), "Host Named      ");
+
+    // Blanks inside a name stay; only those after it go.
+    processor.changeProgramName (3, " Two  Words");
+    EXPECT_EQ (processor.getProgramName (3), " Two  Words");
 }
 
 TEST (Processor, ProgramChangesGoToTheLinkAndOutOfRangeOnesAreIgnored)

@@ -3,6 +3,7 @@
 #include "core/FactoryBanks.h"
 #include "core/Records.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
@@ -49,7 +50,7 @@ std::vector<juce::String> factoryBankZeroNames()
     std::vector<juce::String> names;
 
     for (int i = 0; i < FactoryBanks::patchesPerBank; ++i)
-        names.push_back (Records::getPatchName (FactoryBanks::getPatch (0, i)));
+        names.push_back (Records::getPatchName (FactoryBanks::getPatch (0, i)).trimEnd());
 
     std::sort (names.begin(), names.end());
     return names;
@@ -80,19 +81,49 @@ TEST (PluginInRealHosts, Lv2infoListsThePluginWithFiftyPresetsNamedAfterFactoryB
     EXPECT_EQ (presets, factoryBankZeroNames());
 }
 
+TEST (PluginInRealHosts, Lv2infoNamesTheMakerWithAMailAddress)
+{
+    const auto run = runShell (withLv2Path ("timeout 50 lv2info '" + uri + "' 2>&1"));
+    ASSERT_TRUE (run.finished);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    juce::String author, email;
+
+    for (const auto& line : juce::StringArray::fromLines (run.output))
+    {
+        if (line.trim().startsWith ("Author:"))
+            author = line.fromFirstOccurrenceOf (":", false, false).trim();
+        else if (line.trim().startsWith ("Author Email:"))
+            email = line.fromFirstOccurrenceOf (":", false, false).trim();
+    }
+
+    EXPECT_EQ (author, "KelpoEdit") << run.output;
+    // An empty or plain address comes out as a file IRI of the bundle.
+    EXPECT_TRUE (email.startsWith ("mailto:") && email.contains ("@")) << "Author Email: " << email;
+}
+
 TEST (PluginInRealHosts, JalvLoadsAndRunsThePluginInJack)
 {
-    // Commands go to jalv once its JACK client is up and its ports exist.
+    // Commands go to jalv once its JACK client is up and its ports exist. Before them,
+    // JACK's own recorder takes a second of the plug-in's output: JACK runs a client
+    // connected to those ports only after the plug-in's client has finished its cycle,
+    // so whatever it records comes from blocks the plug-in processed. jalv's messages go
+    // to a file of their own: written unbuffered, they would land inside its answers.
     const auto client = "kelpocheck" + juce::String (juce::Random::getSystemRandom().nextInt (100000));
-    const auto script = "{ timeout 40 sh -c \"until jack_lsp " + client + " 2>/dev/null | grep -q '^" + client + ":'; do sleep 0.1; done\";"
+    const auto recording = juce::File::createTempFile (".wav");
+    const auto messages = juce::File::createTempFile (".txt");
+    const auto script = "{ timeout 40 sh -c \"until jack_lsp " + client + " 2>/dev/null | grep -q '^" + client + ":audio_out_2'; do sleep 0.1; done\";"
+                        " timeout 20 jack_rec -f '" + recording.getFullPathName() + "' -d 1 " + client + ":audio_out_1 " + client + ":audio_out_2 >/dev/null 2>&1;"
                         " printf 'presets\\ncontrols\\n'; } | "
-                      + withLv2Path ("timeout 50 jalv -x -n " + client + " '" + uri + "' 2>&1");
+                      + withLv2Path ("timeout 50 jalv -x -n " + client + " '" + uri + "' 2>'" + messages.getFullPathName() + "'");
     const auto run = runShell (script);
+    const auto errors = messages.loadFileAsString();
+    messages.deleteFile();
 
-    ASSERT_TRUE (run.finished) << run.output;
-    EXPECT_EQ (run.exitCode, 0) << run.output;
+    ASSERT_TRUE (run.finished) << run.output << errors;
+    EXPECT_EQ (run.exitCode, 0) << run.output << errors;
     EXPECT_TRUE (run.output.contains ("JACK Name:    " + client)) << run.output;
-    EXPECT_FALSE (run.output.contains ("Failed")) << run.output;
+    EXPECT_FALSE (run.output.contains ("Failed") || errors.contains ("Failed")) << run.output << errors;
 
     const auto lines = juce::StringArray::fromLines (run.output);
     int presets = 0, controls = 0;
@@ -107,5 +138,22 @@ TEST (PluginInRealHosts, JalvLoadsAndRunsThePluginInJack)
 
     EXPECT_EQ (presets, 50) << run.output;
     EXPECT_EQ (controls, 354) << run.output;
+
+    // A second of both output channels, and nothing but silence in it.
+    ASSERT_TRUE (recording.existsAsFile()) << "jack_rec recorded nothing";
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (recording.createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr) << "jack_rec wrote no recording";
+    EXPECT_EQ (reader->numChannels, 2u);
+    EXPECT_GE (reader->lengthInSamples, (juce::int64) reader->sampleRate / 2) << "too few frames came from the plug-in";
+
+    juce::AudioBuffer<float> samples ((int) reader->numChannels, (int) reader->lengthInSamples);
+    ASSERT_TRUE (reader->read (&samples, 0, samples.getNumSamples(), 0, true, true));
+
+    for (int channel = 0; channel < samples.getNumChannels(); ++channel)
+        EXPECT_EQ (samples.getMagnitude (channel, 0, samples.getNumSamples()), 0.0f) << "channel " << channel;
+
+    reader.reset();
+    recording.deleteFile();
 }
 } // namespace kelpo

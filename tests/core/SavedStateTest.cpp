@@ -130,7 +130,8 @@ TEST (SavedState, SaveRestoreSaveIsByteIdentical)
     restoreState (third, edited);
     EXPECT_EQ (saveState (third), edited);
     EXPECT_EQ (third.getCurrentProgram(), 9);
-    EXPECT_EQ (third.getProgramName (9), "Renamed         ");
+    EXPECT_EQ (third.getProgramName (9), "Renamed");
+    EXPECT_EQ (third.pluginState.getPresetName (9), "Renamed         ");
     EXPECT_EQ (third.pluginState.getIntSetting (pluginGUIsize), 5);
 }
 
@@ -350,7 +351,8 @@ TEST (SavedState, AShortPresetTextRestoresWithZerosAndShowsAsInvalid)
     const auto stored = storedCopy (processor, 8);
     EXPECT_NE (stored[0], 0);
     EXPECT_TRUE (std::all_of (stored.begin() + 3, stored.end(), [] (juce::uint8 b) { return b == 0; }));
-    EXPECT_EQ (processor.getProgramName (8), " ");
+    EXPECT_EQ (processor.pluginState.getPresetName (8), " ");
+    EXPECT_EQ (processor.getProgramName (8), "");
 }
 
 TEST (SavedState, UnknownKeysAreKeptAndSavedAgain)

@@ -3,6 +3,7 @@
 #include "link/PacedMidiSender.h"
 #include "support/ManualLinkClock.h"
 #include "support/RecordingMidiOutputPort.h"
+#include "support/SystemThreadNames.h"
 
 #include <algorithm>
 #include <cmath>
@@ -445,4 +446,23 @@ TEST_F (PacedSending, SchedulesFromTwoThreadsAtOnceLoseNothing)
     }
 }
 } // namespace
+} // namespace kelpo
+
+namespace kelpo
+{
+TEST (PacedSender, ItsThreadShowsItsNameInTheSystem)
+{
+    // Linux takes thread names of at most 15 characters and refuses longer ones whole.
+    test::ManualLinkClock clock { uptime };
+    test::RecordingMidiOutputPort port { clock };
+    PacedMidiSender sender (port, clock);
+
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) deadlineMs;
+
+    while (! test::systemThreadNames().contains (sender.getThreadName()) && juce::Time::getMillisecondCounter() < deadline)
+        std::this_thread::yield();
+
+    EXPECT_TRUE (test::systemThreadNames().contains (sender.getThreadName()))
+        << "the system shows " << test::systemThreadNames().joinIntoString (", ");
+}
 } // namespace kelpo

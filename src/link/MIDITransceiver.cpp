@@ -483,6 +483,34 @@ void MIDITransceiver::abortCollection()
     receiveCount = 0;
 }
 
+void MIDITransceiver::completeReply (juce::uint8 command)
+{
+    if ((int) completedReplies.size() >= maximumWaitingReplies)
+    {
+        // Nobody takes replies (no editor is open): the freshest ones are kept.
+        completedReplies.pop_front();
+        statusLines.write (synthInput, "Reply dropped: too many waiting");
+    }
+
+    completedReplies.emplace_back();
+    completedReplies.back().bytes.swapWith (*currentReceiveBuffer);
+    completedReplies.back().command = command;
+    currentReceiveBuffer->clearQuick();
+    receiveCount = 0;
+
+    replyCommand = completedReplies.front().command;
+    replyReady = true;
+}
+
+void MIDITransceiver::completedReplyTaken()
+{
+    if (! completedReplies.empty())
+        completedReplies.pop_front();
+
+    replyReady = ! completedReplies.empty();
+    replyCommand = replyReady ? completedReplies.front().command : 0;
+}
+
 void MIDITransceiver::receiveSysEx (const juce::uint8* bytes, int numBytes)
 {
     sysExInActive = true;
@@ -545,13 +573,7 @@ void MIDITransceiver::receiveSysEx (const juce::uint8* bytes, int numBytes)
         lastF0Index = -1;
 
         if (marker == SysExCodec::last)
-        {
-            completedReceiveBuffer->clearQuick();
-            std::swap (currentReceiveBuffer, completedReceiveBuffer);
-            replyCommand = command;
-            replyReady = true;
-            receiveCount = 0;
-        }
+            completeReply (command);
     }
 
     // The abort stays shown over the collection that this message started.

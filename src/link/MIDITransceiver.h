@@ -3,6 +3,7 @@
 #include "link/MIDIConnection.h"
 
 #include <atomic>
+#include <deque>
 
 namespace kelpo
 {
@@ -85,10 +86,16 @@ public:
     std::atomic<bool> awaitingReply { false };
     std::atomic<juce::uint32> awaitingReplySince { 0 };   // the request, or the last reply packet
 
-    // The collected reply, for the decoder on the MIDI thread.
+    // The collected replies, for the decoder on the MIDI thread. Replies that complete
+    // while an earlier one still waits for the decoder queue up behind it (up to
+    // maximumWaitingReplies), so a quick run of replies loses none; the oldest is up.
+    static constexpr int maximumWaitingReplies = 8;
     bool replyReady = false;
     juce::uint8 replyCommand = 0;
-    juce::Array<juce::uint8>& getCompletedReply() noexcept { return *completedReceiveBuffer; }
+    juce::Array<juce::uint8>& getCompletedReply() noexcept { return completedReplies.front().bytes; }
+
+    /** MIDI thread: the oldest completed reply has been taken; the next one is up. */
+    void completedReplyTaken();
 
     /** Any thread: the reply collected so far will never be completed. */
     void outdatePartialReply() noexcept { partialReplyOutdated = true; }
@@ -135,9 +142,17 @@ private:
     std::atomic<bool> nrpnCacheResetRequested { false };
 
     // Reply collection, MIDI thread only.
-    juce::Array<juce::uint8> receiveBuffers[2];
-    juce::Array<juce::uint8>* currentReceiveBuffer = &receiveBuffers[0];
-    juce::Array<juce::uint8>* completedReceiveBuffer = &receiveBuffers[1];
+    struct CompletedReply
+    {
+        juce::Array<juce::uint8> bytes;
+        juce::uint8 command = 0;
+    };
+
+    void completeReply (juce::uint8 command);
+
+    juce::Array<juce::uint8> receiveBuffer;
+    juce::Array<juce::uint8>* currentReceiveBuffer = &receiveBuffer;
+    std::deque<CompletedReply> completedReplies;
     int receiveCount = 0;
     int lastF0Index = -1;
 

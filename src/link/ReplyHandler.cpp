@@ -60,18 +60,17 @@ void ReplyHandler::decodeReply (int tab)
 {
     auto& completed = link.getCompletedReply();
     const auto n = completed.size();
-    link.replyReady = false;
+    const int command = link.replyCommand;
 
     if (n < 16)
     {
-        completed.clearQuick();
+        link.completedReplyTaken();
         return;
     }
 
-    const int command = link.replyCommand;
     replyKind = noData;
     decodedReply.swapWith (completed);
-    completed.clearQuick();
+    link.completedReplyTaken();
 
     const auto length = ReplyDecoder::unpack (decodedReply.getRawDataPointer(), n);
     decodedReply.resize (length);

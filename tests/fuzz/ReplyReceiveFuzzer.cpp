@@ -55,17 +55,17 @@ void decodeCompletedReply (ReceivingLink& link)
 {
     auto& completed = link.getCompletedReply();
     const auto n = completed.size();
-    link.replyReady = false;
+    const int command = link.replyCommand;
 
     if (n < 16)
     {
-        completed.clearQuick();
+        link.completedReplyTaken();
         return;
     }
 
     juce::Array<juce::uint8> reply;
     reply.swapWith (completed);
-    completed.clearQuick();
+    link.completedReplyTaken();
 
     const auto length = kelpo::ReplyDecoder::unpack (reply.getRawDataPointer(), n);
 
@@ -73,7 +73,6 @@ void decodeCompletedReply (ReceivingLink& link)
         fail ("unpack gave a length outside the reply");
 
     reply.resize (length);
-    const int command = link.replyCommand;
     const auto expected = kelpo::ReplyDecoder::expectedLength (command);
 
     if (expected < 0 || (command != kelpo::screenshotCompressed && length != expected))
@@ -135,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
         link.handleMidiMessage (message, kelpo::synth);
         position += used;
 
-        if (link.replyReady)
+        while (link.replyReady)
             decodeCompletedReply (link);
     }
 

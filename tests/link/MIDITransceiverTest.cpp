@@ -450,12 +450,68 @@ TEST_F (Link, RepliesAreCollectedUntilTheirLastPacket)
     EXPECT_TRUE (link().sysExInActive.load());
 
     // A long foreign SysEx discards a collection in progress.
-    link().replyReady = false;
+    link().completedReplyTaken();
     receive (packet ('G', 8));
     receive ({ 0xF0, 0x7E, 0x00, 0x06, 0x02, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0xF7 });
     EXPECT_EQ (status (synthInput), "aborted - SysEx not received correctly");
     receive (packet ('I', 2));
     EXPECT_EQ (link().getCompletedReply().size(), 15);
+}
+
+// Replies may come faster than the decoder takes them (it waits while the timer still holds
+// the previous one): a reply that completes meanwhile queues up instead of replacing one.
+TEST_F (Link, RepliesThatCompleteBeforeTheFirstIsTakenWaitInTheirOrder)
+{
+    auto packet = [] (juce::uint8 command, juce::uint8 marker, int payload)
+    {
+        Bytes p { 0xF0, 0x00, 0x2A, 0x5C, 0x06, 0x01, 0x00, command, marker, 0, 0, 0 };
+        p.insert (p.end(), (size_t) payload, 0x22);
+        p.push_back (0xF7);
+        return p;
+    };
+
+    auto receiveReply = [&] (juce::uint8 command, int middlePackets)
+    {
+        link().handleMidiMessage (juce::MidiMessage (packet (command, 'G', 4).data(), 17), synth);
+
+        for (int i = 0; i < middlePackets; ++i)
+            link().handleMidiMessage (juce::MidiMessage (packet (command, 'H', 4).data(), 17), synth);
+
+        link().handleMidiMessage (juce::MidiMessage (packet (command, 'I', 4).data(), 17), synth);
+    };
+
+    receiveReply (0x32, 1);   // 3 packets of 17 bytes
+    receiveReply (0x2D, 0);   // 2 packets
+    receiveReply (0x2A, 3);   // 5 packets
+
+    struct Expected { int command; int size; };
+
+    for (const auto e : { Expected { 0x32, 51 }, { 0x2D, 34 }, { 0x2A, 85 } })
+    {
+        ASSERT_TRUE (link().replyReady);
+        EXPECT_EQ (link().replyCommand, e.command);
+        EXPECT_EQ (link().getCompletedReply().size(), e.size);
+        link().completedReplyTaken();
+    }
+
+    EXPECT_FALSE (link().replyReady);
+
+    // When nobody takes them, only the freshest are kept.
+    const auto kept = MIDITransceiver::maximumWaitingReplies;
+
+    for (int i = 0; i < kept + 2; ++i)
+        receiveReply ((juce::uint8) (0x10 + i), 0);
+
+    EXPECT_EQ (status (synthInput), "Reply dropped: too many waiting");
+
+    for (int i = 2; i < kept + 2; ++i)
+    {
+        ASSERT_TRUE (link().replyReady);
+        EXPECT_EQ (link().replyCommand, 0x10 + i);
+        link().completedReplyTaken();
+    }
+
+    EXPECT_FALSE (link().replyReady);
 }
 
 TEST_F (Link, APeerThatNeverEndsItsReplyCannotFillTheMemory)

@@ -42,6 +42,7 @@ ctest --output-on-failure --timeout 300 --parallel "$jobs" || failed=1
 tsan_filter="MIDIThread*:JobSlot*:PacedSending*:PacedSender*:SendRate*:Link.*:LinkClockEdges*"
 tsan_filter+=":MidiDevices*:NrpnEntryQueue*:RingBuffer*:Crc32.*:HostParameters*"
 tsan_filter+=":SimulatedKelpo6*:VirtualMidiPortSystem*:TimerHandOver*:Jobs*:Replies*:SynthInput*"
+tsan_filter+=":EditorWindowAsTheLinksView*:SettingsTabDeviceLists*"
 tsan_tests="$tsan_build/tests/KelpoEditTests"
 tsan_log="$tsan_build/tsan-tests.log"
 

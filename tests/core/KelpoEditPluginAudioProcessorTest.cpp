@@ -170,6 +170,31 @@ TEST (Processor, TheCurrentProgramIsReadWithoutAllocatingOrLocking)
         EXPECT_EQ (counter.getLocks(), 0u);
 }
 
+// Some hosts change the program from their audio thread: the request is only handed on.
+TEST (Processor, AProgramChangeNeitherAllocatesNorLocks)
+{
+    KelpoEditPluginAudioProcessor processor;
+    std::size_t allocations = 0, locks = 0;
+
+    {
+        test::AllocationCounter counter;
+
+        for (int i = 0; i < 100; ++i)
+            processor.setCurrentProgram (i % 50);
+
+        allocations = counter.getAllocations();
+        locks = counter.getLocks();
+    }
+
+    EXPECT_EQ (allocations, 0u);
+
+    if (test::AllocationCounter::seesEverything())
+        EXPECT_EQ (locks, 0u);
+
+    // The last request is the one that is answered.
+    EXPECT_EQ (processor.getCurrentProgram(), 49);
+}
+
 TEST (Processor, ProgramNamesAreThePresetNamesWithoutTheirTrailingBlanks)
 {
     KelpoEditPluginAudioProcessor processor;

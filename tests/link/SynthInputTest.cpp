@@ -169,19 +169,25 @@ TEST_F (SynthInput, ClosingTheInputWhileADeliveryWaitsForRoomReturnsAndTellsTheL
 
         EXPECT_FALSE (rig.ports.isStarted (sim.getInputPortId()));
         EXPECT_EQ (link().synthInputFifo.getNumReady(), (int) (packetsThatFit() * packetSize));
-        EXPECT_EQ (lostMessages(), 1);
-        EXPECT_EQ (lostBytes(), (juce::int64) packetSize);
+
+        // The waiting packet is lost; so is any the port still delivered while it closed
+        // (how many depends on the port's own thread), and never one that fitted.
+        const auto lost = lostMessages();
+        EXPECT_GE (lost, 1);
+        EXPECT_LE (lost, (juce::int64) (packets.size() - packetsThatFit()));
+        EXPECT_EQ (lostBytes(), lost * (juce::int64) packetSize);
         // Told after the close's own text, and the MIDI thread has written nothing since.
-        EXPECT_EQ (status (synthInput), lossText (1, packetSize));
+        EXPECT_EQ (status (synthInput), lossText ((size_t) lost, (size_t) lost * packetSize));
     }
 
     closer.join();
+    const auto lostAtClose = lostMessages();
 
     // The packets behind it found the port closed; the MIDI thread goes on as before.
     ASSERT_TRUE (rig.ports.waitUntilDelivered (deadlineMs));
     waitForAWholePass();
     EXPECT_EQ (link().synthInputFifo.getNumReady(), 0);
-    EXPECT_EQ (lostMessages(), 1);
+    EXPECT_EQ (lostMessages(), lostAtClose);
 }
 
 TEST_F (SynthInput, StoppingTheMidiThreadWhileADeliveryWaitsForRoomReturnsAndTellsTheLoss)

@@ -321,6 +321,55 @@ TEST_F (FirmwareTab, ADumpIsCopiedBeforeItsDialogOpensAndOnlyOneDialogOpensAtATi
     EXPECT_FALSE (tab().isDumpDialogOpen());
 }
 
+TEST_F (FirmwareTab, DialogsStartAtTheRememberedPathOnlyWhenItIsAbsoluteAndItsFolderExists)
+{
+    ASSERT_TRUE (folder.createDirectory());
+    const auto chosen = folder.getChildFile ("last.setup");
+
+    struct Case { juce::String remembered; juce::File openStart; juce::File saveStart; };
+    const Case cases[] { { chosen.getFullPathName(), chosen, folder },
+                         { "relative/last.setup", {}, {} },
+                         { folder.getChildFile ("gone/last.setup").getFullPathName(), {}, {} },
+                         { {}, {}, {} } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.remembered);
+        window->setDefaultPath (c.remembered);
+
+        tab().sendSetupButton.triggerClick();
+        ASSERT_TRUE (test::pumpMessagesUntil ([&] { return dialogs.numUnanswered() == 1; }));
+        EXPECT_EQ (dialogs.getRequests().back().start, c.openStart);
+        ASSERT_TRUE (dialogs.cancel());
+
+        const Bytes dump (256, 1);
+        tab().saveDumpToFile (Firmware::setupDumpKind, dump.data(), 256);
+        ASSERT_EQ (dialogs.numUnanswered(), 1);
+        EXPECT_EQ (dialogs.getRequests().back().start, c.saveStart);
+        ASSERT_TRUE (dialogs.cancel());
+    }
+}
+
+TEST_F (FirmwareTab, WithAJobPendingEveryButtonShowsOnlyTheBusyBox)
+{
+    // No output is open: the job stays in the slot.
+    ASSERT_TRUE (processor.midiProcessor->postJob (MidiJob::requestPatch, nullptr, 0));
+
+    for (auto* button : std::initializer_list<juce::Button*> { &tab().updateFirmwareButton, &tab().requestBulkButton,
+                                                               &tab().sendBulkButton, &tab().requestSetupButton,
+                                                               &tab().sendSetupButton, &tab().getInfoButton })
+    {
+        SCOPED_TRACE (button->getButtonText());
+        const auto before = dialogs.getRequests().size();
+        button->triggerClick();
+        ASSERT_TRUE (test::pumpMessagesUntil ([&] { return dialogs.getRequests().size() > before; }));
+        EXPECT_EQ (dialogs.getRequests().back().title, "Sorry");
+        EXPECT_EQ (dialogs.getRequests().back().text, "Already busy with another MIDI request");
+        ASSERT_TRUE (dialogs.dismissBox());
+        EXPECT_EQ (dialogs.numUnanswered(), 0);
+    }
+}
+
 TEST_F (FirmwareTab, ADumpShorterThanItsKindIsNotOffered)
 {
     const Bytes shortDump (255, 1);

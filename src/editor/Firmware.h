@@ -37,8 +37,8 @@ public:
 
     enum class FileCheck { ok, sizeError, corrupted };
 
-    /** Whether a file of this size (and, when given, these bytes) may be sent: a firmware
-        image carries only 7-bit bytes. */
+    /** Whether a file of this size (and, when given, its `size` bytes) may be sent: a
+        firmware image carries only 7-bit bytes. */
     static FileCheck checkFile (FileKind, juce::int64 size, const juce::uint8* bytes = nullptr) noexcept;
 
     /** The values the link's timer passes with a dump. */

@@ -44,7 +44,7 @@ tsan_filter="MIDIThread*:JobSlot*:PacedSending*:PacedSender*:SendRate*:Link.*:Li
 tsan_filter+=":MidiDevices*:NrpnEntryQueue*:RingBuffer*:Crc32.*:HostParameters*:HostParameterChangeQueue*"
 tsan_filter+=":AllocationCounter*:SynthInput*"
 tsan_filter+=":SimulatedKelpo6*:VirtualMidiPortSystem*:TimerHandOver*:Jobs*:Replies*:EditBufferHandOver*:HostRequests*:Processor.Quick*:Processor.AProgramChange*"
-tsan_filter+=":EditorWindowAsTheLinksView*:SettingsTabDeviceLists*"
+tsan_filter+=":EditorWindowAsTheLinksView*:SettingsTabDeviceLists*:FirmwareFlows*:EachKind/FirmwareRestore*"
 tsan_tests="$tsan_build/tests/KelpoEditTests"
 tsan_log="$tsan_build/tsan-tests.log"
 

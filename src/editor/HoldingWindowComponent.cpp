@@ -3,11 +3,13 @@
 #include "BinaryData.h"
 #include "core/KelpoEditPluginAudioProcessor.h"
 #include "editor/Firmware.h"
+#include "editor/JuceDialogSeam.h"
 #include "editor/MIDIComms.h"
 #include "editor/SharedColours.h"
 #include "librarian/PatchPatternSequence.h"
 #include "link/MIDIProcessor.h"
 #include "link/StatusLines.h"
+#include "link/SysExCommand.h"
 #include "panel/MainComponent.h"
 
 namespace kelpo
@@ -39,8 +41,21 @@ void HoldingWindowComponent::Tabs::currentTabChanged (int newCurrentTabIndex, co
 
 //==============================================================================
 HoldingWindowComponent::HoldingWindowComponent (KelpoEditPluginAudioProcessor& owner)
+    : HoldingWindowComponent (owner, std::make_unique<JuceDialogSeam>(), nullptr)
+{
+}
+
+HoldingWindowComponent::HoldingWindowComponent (KelpoEditPluginAudioProcessor& owner, DialogSeam& injected)
+    : HoldingWindowComponent (owner, nullptr, &injected)
+{
+}
+
+HoldingWindowComponent::HoldingWindowComponent (KelpoEditPluginAudioProcessor& owner, std::unique_ptr<DialogSeam> own,
+                                                DialogSeam* injected)
     : juce::AudioProcessorEditor (owner),
       pluginState (owner.pluginState),
+      ownDialogs (std::move (own)),
+      dialogs (injected != nullptr ? *injected : *ownDialogs),
       processor (owner),
       midiProcessor (*owner.midiProcessor),
       tabs (*owner.midiProcessor)
@@ -256,10 +271,19 @@ void HoldingWindowComponent::tickIndicators()
     }
 }
 
-void HoldingWindowComponent::deliverReply (int, const juce::uint8*, int)
+void HoldingWindowComponent::deliverReply (int kind, const juce::uint8* data, int numBytes)
 {
-    // Replies go to the librarian, the Firmware tab and the Edit tab's screenshot once
-    // those take them; until then a delivered reply is dropped.
+    // The librarian's and the Edit tab's replies are dropped until those tabs take them.
+    if (firmwareTab == nullptr || data == nullptr || numBytes < 0)
+        return;
+
+    switch (kind)
+    {
+        case setup: firmwareTab->saveDumpToFile (Firmware::setupDumpKind, data, numBytes); break;
+        case info: firmwareTab->showInfo (data, numBytes); break;
+        case bulk: firmwareTab->saveDumpToFile (Firmware::bulkDumpKind, data, numBytes); break;
+        default: break;
+    }
 }
 
 void HoldingWindowComponent::updateValueDisplay()

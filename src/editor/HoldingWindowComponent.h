@@ -9,6 +9,7 @@
 
 namespace kelpo
 {
+class DialogSeam;
 class Firmware;
 class KelpoEditPluginAudioProcessor;
 class MIDIComms;
@@ -42,7 +43,12 @@ public:
     static constexpr int lampHoldTicks = 2;
     static constexpr int tooltipDelayMs = 1200;
 
+    /** The product's window: its dialogs are the framework's. */
     explicit HoldingWindowComponent (KelpoEditPluginAudioProcessor& processor);
+
+    /** A window whose tabs open their dialogs through the given seam (tests pass a fake);
+        the seam must outlive the window. */
+    HoldingWindowComponent (KelpoEditPluginAudioProcessor& processor, DialogSeam& dialogs);
     ~HoldingWindowComponent() override;
 
     /** Applies the stored settings to the window and its tabs (not its size nor its
@@ -77,6 +83,7 @@ public:
     KelpoEditPluginAudioProcessor& getProcessor() noexcept { return processor; }
     MIDIProcessor& getMidiProcessor() noexcept { return midiProcessor; }
     CustomLook& getLook() noexcept { return look; }
+    DialogSeam& getDialogSeam() noexcept { return dialogs; }
     juce::TabbedComponent& getTabs() noexcept { return tabs; }
 
     MainComponent* getEditTab() const noexcept { return editTab.get(); }
@@ -116,6 +123,9 @@ private:
         bool publishing = true;
     };
 
+    HoldingWindowComponent (KelpoEditPluginAudioProcessor& processor, std::unique_ptr<DialogSeam> ownDialogs,
+                            DialogSeam* injectedDialogs);
+
     std::unique_ptr<juce::DrawableButton> makeLamp (const juce::Drawable* activeImage, const juce::String& tooltip);
     std::unique_ptr<juce::DrawableButton>& activityLamp (Lamp lamp) noexcept;
     juce::int32& activityLampHold (Lamp lamp) noexcept;
@@ -123,6 +133,10 @@ private:
     juce::int32& statusHold (int port) noexcept;
 
     PluginState& pluginState;
+
+    // The dialogs outlive the tabs that ask for them.
+    std::unique_ptr<DialogSeam> ownDialogs;
+    DialogSeam& dialogs;
 
     // Declared before the lamps and the tabs, which use it, so that it outlives them all.
     CustomLook look { CustomLook::yellowPointer };

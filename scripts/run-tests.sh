@@ -39,12 +39,15 @@ failed=0
 cd "$build"
 ctest --output-on-failure --timeout 300 --parallel "$jobs" || failed=1
 
+# The real Standalone app under Xvfb: a screenshot of each tab, checked pixel by pixel.
+timeout --kill-after=30 900 "$top/scripts/check-standalone-screenshots.sh" "$build" || failed=1
+
 # The suites of the parts that run on more than one thread.
 tsan_filter="MIDIThread*:JobSlot*:PacedSending*:PacedSender*:SendRate*:Link.*:LinkClockEdges*"
 tsan_filter+=":MidiDevices*:NrpnEntryQueue*:RingBuffer*:Crc32.*:HostParameters*:HostParameterChangeQueue*"
 tsan_filter+=":AllocationCounter*:SynthInput*"
 tsan_filter+=":SimulatedKelpo6*:VirtualMidiPortSystem*:TimerHandOver*:Jobs*:Replies*:EditBufferHandOver*:HostRequests*:Processor.Quick*:Processor.AProgramChange*"
-tsan_filter+=":EditorWindowAsTheLinksView*:SettingsTabDeviceLists*"
+tsan_filter+=":EditorWindowAsTheLinksView*:SettingsTabDeviceLists*:EditorWindowOpenClose*"
 tsan_tests="$tsan_build/tests/KelpoEditTests"
 tsan_log="$tsan_build/tsan-tests.log"
 

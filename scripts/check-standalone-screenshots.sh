@@ -47,10 +47,18 @@ app_pid=$!
 window="$(timeout 60 xdotool search --sync --onlyvisible --name '^KelpoEditPlugin$' | head -n 1)" \
     || fail "the Standalone app showed no window within 60 s; see $log"
 
-# The window's outer geometry; the editor fills its bottom, inside an even border.
-eval "$(timeout 10 xdotool getwindowgeometry --shell "$window")"
-[ "$WIDTH" -ge "$editor_width" ] && [ "$HEIGHT" -ge "$editor_height" ] \
-    || fail "the window is ${WIDTH} x ${HEIGHT}, smaller than the editor's ${editor_width} x ${editor_height}"
+# The window's outer geometry, once it has taken the editor's size; the editor fills its
+# bottom, inside an even border.
+deadline=$((SECONDS + deadline_seconds))
+while :; do
+    eval "$(timeout 10 xdotool getwindowgeometry --shell "$window")"
+    if [ "$WIDTH" -ge "$editor_width" ] && [ "$HEIGHT" -ge "$editor_height" ]; then
+        break
+    fi
+    [ "$SECONDS" -lt "$deadline" ] \
+        || fail "the window is ${WIDTH} x ${HEIGHT}, smaller than the editor's ${editor_width} x ${editor_height}"
+    sleep 0.2
+done
 border=$(( (WIDTH - editor_width) / 2 ))
 left=$((X + border))
 top_edge=$((Y + HEIGHT - border - editor_height))

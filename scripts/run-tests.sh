@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test with the services it needs; then
 # screenshots each editor tab of the Standalone app (scripts/check-standalone-screenshots.sh);
-# then
-# runs the tests of the threaded parts again, built with ThreadSanitizer in build-tsan;
+# then runs the tests of the threaded parts again, built with ThreadSanitizer in build-tsan;
 # then runs each fuzz target for a minute (scripts/run-fuzzers.sh, in build-fuzz).
 set -euo pipefail
 

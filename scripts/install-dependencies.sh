@@ -8,7 +8,7 @@ packages=(
     juce-modules-source juce-tools
     libgtest-dev libgmock-dev libbenchmark-dev
     lilv-utils jalv jackd2
-    xvfb x11-apps x11-utils netpbm
+    xvfb x11-apps x11-utils netpbm xdotool
 )
 
 if [ "$(id -u)" -eq 0 ]; then

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test with the services it needs; then
-# runs the tests of the threaded parts again, built with ThreadSanitizer in build-tsan;
+# screenshots each editor tab of the Standalone app (scripts/check-standalone-screenshots.sh);
+# then runs the tests of the threaded parts again, built with ThreadSanitizer in build-tsan;
 # then runs each fuzz target for a minute (scripts/run-fuzzers.sh, in build-fuzz).
 set -euo pipefail
 
@@ -39,12 +40,16 @@ failed=0
 cd "$build"
 ctest --output-on-failure --timeout 300 --parallel "$jobs" || failed=1
 
+# The real Standalone app under Xvfb: a screenshot of each tab, checked pixel by pixel.
+timeout --kill-after=30 900 "$top/scripts/check-standalone-screenshots.sh" "$build" || failed=1
+
 # The suites of the parts that run on more than one thread.
 tsan_filter="MIDIThread*:JobSlot*:PacedSending*:PacedSender*:SendRate*:Link.*:LinkClockEdges*"
 tsan_filter+=":MidiDevices*:NrpnEntryQueue*:RingBuffer*:Crc32.*:HostParameters*:HostParameterChangeQueue*"
 tsan_filter+=":AllocationCounter*:SynthInput*"
 tsan_filter+=":SimulatedKelpo6*:VirtualMidiPortSystem*:TimerHandOver*:Jobs*:Replies*:EditBufferHandOver*:HostRequests*:Processor.Quick*:Processor.AProgramChange*"
-tsan_filter+=":EditorWindowAsTheLinksView*:SettingsTabDeviceLists*:FirmwareFlows*:EachKind/FirmwareRestore*"
+tsan_filter+=":EditorWindowAsTheLinksView*:SettingsTabDeviceLists*:EditorWindowOpenClose*"
+tsan_filter+=":FirmwareFlows*:EachKind/FirmwareRestore*"
 tsan_tests="$tsan_build/tests/KelpoEditTests"
 tsan_log="$tsan_build/tsan-tests.log"
 

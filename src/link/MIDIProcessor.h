@@ -121,6 +121,7 @@ public:
     /** Message thread: the open editor's view, or nullptr when it closes. An editor
         that opens gets the timer's hand-over at its 40 ms pace at once. */
     void setEditorView (LinkEditorView* view);
+    LinkEditorView* getEditorView() const noexcept { return editorView; }
 
     //==============================================================================
     // Handed from the MIDI thread to the timer: each flag publishes its data and is

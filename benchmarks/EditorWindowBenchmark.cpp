@@ -1,60 +1,25 @@
 #include <benchmark/benchmark.h>
 
 #include "Figures.h"
+#include "IdleCpu.h"
 
 #include "core/KelpoEditPluginAudioProcessor.h"
 #include "editor/HoldingWindowComponent.h"
 
 #include <juce_events/juce_events.h>
 
-#include <ctime>
 #include <memory>
 #include <vector>
-
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace kelpo
 {
 namespace
 {
-constexpr int warmUpMs = 1500;        // construction, the first rescan and the first ticks are not idle
-constexpr int windowMs = 10000;
+using bench::IdleCpu;
 
-double processCpuSeconds()
-{
-    timespec t {};
-    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &t);
-    return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
-}
-
-/** Keeps the message loop from waiting for ever when nothing else posts to it. */
-struct Heartbeat final : juce::Timer
-{
-    Heartbeat() { startTimer (250); }
-    ~Heartbeat() override { stopTimer(); }
-    void timerCallback() override {}
-};
-
-void runMessageLoop (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-
-    while ((juce::int32) (end - juce::Time::getMillisecondCounter()) > 0)
-        juce::dispatchNextMessageOnSystemQueue (false);
-}
-
-/** Milliseconds of process CPU time per second of wall time while the message loop runs. */
 double cpuMsPerSecond()
 {
-    const auto cpuBefore = processCpuSeconds();
-    const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
-    runMessageLoop (windowMs);
-    const auto cpu = processCpuSeconds() - cpuBefore;
-    const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
-    return 1000.0 * cpu / wall;
+    return 1000.0 * IdleCpu::cpuSecondsPerSecond();
 }
 
 std::unique_ptr<juce::AudioProcessorEditor> openEditor (KelpoEditPluginAudioProcessor& processor)
@@ -104,20 +69,20 @@ void editorOpenToFirstPaint (benchmark::State& state)
 // work on the components, not the drawing of a screen.
 void timerCostWithTheEditorOpen (benchmark::State& state)
 {
-    Heartbeat heartbeat;
+    IdleCpu::Heartbeat heartbeat;
     double without = 0.0, with = 0.0;
 
     for (auto _ : state)
     {
         auto processor = std::make_unique<KelpoEditPluginAudioProcessor>();
-        runMessageLoop (warmUpMs);
+        IdleCpu::runMessageLoop (IdleCpu::warmUpMs);
         without = cpuMsPerSecond();
 
         auto editor = openEditor (*processor);
-        runMessageLoop (warmUpMs);
+        IdleCpu::runMessageLoop (IdleCpu::warmUpMs);
         with = cpuMsPerSecond();
 
-        state.SetIterationTime (2.0 * windowMs / 1000.0);
+        state.SetIterationTime (2.0 * IdleCpu::windowMs / 1000.0);
         editor.reset();
         processor.reset();
     }

@@ -21,10 +21,6 @@ namespace Figures
     /** The data followed by its checksum, lowest byte first. */
     std::vector<juce::uint8> withChecksum (std::vector<juce::uint8> data);
 
-    /** A reply as the synthesizer frames it: 64 stream bytes a packet in 7-bit groups,
-        every packet behind a 12-byte header, the last one marked 'I'. */
-    std::vector<std::vector<juce::uint8>> frameReply (int command, const std::vector<juce::uint8>& stream);
-
     /** Bytes that cover every value, the same for the same seed. */
     std::vector<juce::uint8> patternedBytes (size_t size, juce::uint32 seed);
 

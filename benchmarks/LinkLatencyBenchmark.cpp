@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Figures.h"
+#include "support/Kelpo6Codec.h"
 #include "LinkBench.h"
 
 #include "core/KelpoPluginParameter.h"
@@ -261,7 +262,7 @@ void fourBankRepliesToRecords (benchmark::State& state)
     {
         view.banks.push_back (bench::Figures::withChecksum (bench::Figures::patternedBytes (204800, 10 + (juce::uint32) b)));
 
-        for (auto& packet : bench::Figures::frameReply (patchBankData, view.banks.back()))
+        for (auto& packet : test::kelpo6::frameReply (patchBankData, view.banks.back()))
             packets.push_back (std::move (packet));
     }
 

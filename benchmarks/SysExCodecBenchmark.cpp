@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Figures.h"
+#include "support/Kelpo6Codec.h"
 
 #include "core/Crc32.h"
 #include "core/KelpoEditPluginAudioProcessor.h"
@@ -97,7 +98,7 @@ void decodeBulkReply (benchmark::State& state)
     const auto stream = bench::Figures::withChecksum (bench::Figures::patternedBytes (bulkSize, 2));
     std::vector<juce::MidiMessage> packets;
 
-    for (const auto& packet : bench::Figures::frameReply (bulkData, stream))
+    for (const auto& packet : test::kelpo6::frameReply (bulkData, stream))
         packets.emplace_back (packet.data(), (int) packet.size());
 
     double total = 0.0;

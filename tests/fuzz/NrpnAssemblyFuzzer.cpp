@@ -13,36 +13,19 @@
 #include "core/KelpoEditPluginAudioProcessor.h"
 #include "core/Records.h"
 #include "link/MIDIProcessor.h"
+#include "fuzz/FuzzSupport.h"
 
 #include <juce_events/juce_events.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
-
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size);
 
 namespace
 {
-void fail (const char* what)
-{
-    std::fprintf (stderr, "NrpnAssemblyFuzzer: %s\n", what);
-    std::abort();
-}
-
-/** Runs what the input left on the message queue, so that every input frees what it
-    allocated and LeakSanitizer's check after each input has nothing to report. */
-void dispatchPendingMessages()
-{
-    for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i) {}
-}
+using kelpo::fuzz::fail;
 
 constexpr int patchSize = kelpo::PluginState::patchSize;
 constexpr int numPresets = kelpo::PluginState::numPresets;
@@ -81,10 +64,7 @@ private:
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    // Never shut down, so JUCE's singletons stay reachable and LeakSanitizer takes none of
-    // them for a leak.
-    static auto* juceInitialiser = new juce::ScopedJuceInitialiser_GUI();
-    juce::ignoreUnused (juceInitialiser);
+    kelpo::fuzz::keepJuceInitialised();
     processor();
     return 0;
 }
@@ -130,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
         position += used;
     }
 
-    dispatchPendingMessages();
+    kelpo::fuzz::dispatchPendingMessages();
 
     {
         const juce::ScopedLock lock (state.getPresetLock());

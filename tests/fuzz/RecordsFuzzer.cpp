@@ -6,11 +6,10 @@
 #include "core/PluginState.h"
 #include "core/Records.h"
 #include "core/SavedStateReader.h"
+#include "fuzz/FuzzSupport.h"
 
 #include <juce_events/juce_events.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -19,11 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size);
 
 namespace
 {
-void fail (const char* what)
-{
-    std::fprintf (stderr, "RecordsFuzzer: %s\n", what);
-    std::abort();
-}
+using kelpo::fuzz::fail;
 
 /** The record of the kind made from the input: cut or zero-filled to the kind's size. */
 std::vector<juce::uint8> recordFrom (const juce::uint8* data, size_t size, const kelpo::RecordLayout& layout)
@@ -92,8 +87,7 @@ kelpo::PluginState& presets()
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    static auto* juceInitialiser = new juce::ScopedJuceInitialiser_GUI();
-    juce::ignoreUnused (juceInitialiser);
+    kelpo::fuzz::keepJuceInitialised();
     presets();
     return 0;
 }

@@ -12,34 +12,17 @@
 #include "link/MIDITransceiver.h"
 #include "link/ReplyDecoder.h"
 #include "link/SysExCommand.h"
+#include "fuzz/FuzzSupport.h"
 
 #include <juce_events/juce_events.h>
 
-#include <cstdio>
-#include <cstdlib>
-
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size);
 
 namespace
 {
-void fail (const char* what)
-{
-    std::fprintf (stderr, "ReplyReceiveFuzzer: %s\n", what);
-    std::abort();
-}
-
-/** Runs what the input left on the message queue, so that every input frees what it
-    allocated and LeakSanitizer's check after each input has nothing to report. */
-void dispatchPendingMessages()
-{
-    for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i) {}
-}
+using kelpo::fuzz::fail;
 
 /** The transceiver alone: no MIDI thread, no timer, no ports opened. */
 class ReceivingLink : public kelpo::MIDITransceiver
@@ -102,8 +85,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     // The transceiver's device lists are components. Never shut down, so JUCE's singletons
     // stay reachable and LeakSanitizer takes none of them for a leak.
-    static auto* juceInitialiser = new juce::ScopedJuceInitialiser_GUI();
-    juce::ignoreUnused (juceInitialiser);
+    kelpo::fuzz::keepJuceInitialised();
     return 0;
 }
 
@@ -138,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
             decodeCompletedReply (link);
     }
 
-    dispatchPendingMessages();
+    kelpo::fuzz::dispatchPendingMessages();
 
     return 0;
 }

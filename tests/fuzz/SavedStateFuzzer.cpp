@@ -7,35 +7,18 @@
 #include "core/KelpoEditPluginAudioProcessor.h"
 #include "core/PluginState.h"
 #include "core/SavedStateBlock.h"
+#include "fuzz/FuzzSupport.h"
 
 #include <juce_events/juce_events.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
-
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size);
 
 namespace
 {
-void fail (const char* what)
-{
-    std::fprintf (stderr, "SavedStateFuzzer: %s\n", what);
-    std::abort();
-}
-
-/** Runs what the input left on the message queue, so that every input frees what it
-    allocated and LeakSanitizer's check after each input has nothing to report. */
-void dispatchPendingMessages()
-{
-    for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i) {}
-}
+using kelpo::fuzz::fail;
 
 juce::MemoryBlock save (const kelpo::PluginState& state)
 {
@@ -57,8 +40,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     // The calling thread becomes JUCE's message thread. Never shut down: JUCE's singletons
     // stay reachable until the process ends, so LeakSanitizer takes none of them for a leak.
-    static auto* juceInitialiser = new juce::ScopedJuceInitialiser_GUI();
-    juce::ignoreUnused (juceInitialiser);
+    kelpo::fuzz::keepJuceInitialised();
     processor();
     return 0;
 }
@@ -91,6 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
     }
 
     processor().setStateInformation (bytes, (int) size);
-    dispatchPendingMessages();
+    kelpo::fuzz::dispatchPendingMessages();
     return 0;
 }

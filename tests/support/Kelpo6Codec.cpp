@@ -158,5 +158,24 @@ void packGroups (const juce::uint8* data, size_t size, Bytes& out)
             out.push_back ((juce::uint8) (data[start + j] & 0x7F));
     }
 }
+std::vector<Bytes> frameReply (int command, const Bytes& stream)
+{
+    const size_t perPacket = streamBytesPerPacket;
+    const auto count = juce::jmax ((size_t) 1, (stream.size() + perPacket - 1) / perPacket);
+    std::vector<Bytes> packets;
+    packets.reserve (count);
+
+    for (size_t p = 0; p < count; ++p)
+    {
+        const juce::uint8 marker = p + 1 == count ? 'I' : (p == 0 ? 'G' : 'H');
+        Bytes packet { 0xF0, 0x00, 0x2A, 0x5C, 0x06, 0x01, 0x00, (juce::uint8) command, marker, 0, 0, 0 };
+        const auto start = p * perPacket;
+        packGroups (stream.data() + start, juce::jmin (perPacket, stream.size() - start), packet);
+        packet.push_back (0xF7);
+        packets.push_back (std::move (packet));
+    }
+
+    return packets;
+}
 } // namespace kelpo6
 } // namespace kelpo::test

@@ -50,5 +50,9 @@ namespace kelpo6
         to seven bytes with their top bit cleared. */
     void packGroups (const juce::uint8* data, size_t size, Bytes& out);
     void unpackGroups (const juce::uint8* begin, const juce::uint8* end, Bytes& out);
+
+    /** The device's framing of a reply: 64 stream bytes a packet in 7-bit groups, every
+        packet behind the 12-byte header, 'G' first, 'H' between, only the last 'I'. */
+    std::vector<Bytes> frameReply (int command, const Bytes& stream);
 } // namespace kelpo6
 } // namespace kelpo::test

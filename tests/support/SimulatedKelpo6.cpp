@@ -114,27 +114,6 @@ std::vector<Bytes> splitMessages (const juce::uint8* bytes, size_t numBytes, juc
     return messages;
 }
 
-/** The device's framing: every packet with the 12-byte header, only the last marked 'I'. */
-std::vector<Bytes> packReply (int command, const Bytes& stream)
-{
-    const size_t perPacket = kelpo6::streamBytesPerPacket;
-    const auto count = juce::jmax ((size_t) 1, (stream.size() + perPacket - 1) / perPacket);
-    std::vector<Bytes> packets;
-    packets.reserve (count);
-
-    for (size_t p = 0; p < count; ++p)
-    {
-        const auto marker = p + 1 == count ? markerLast : (p == 0 ? markerFirst : markerMiddle);
-        Bytes packet { 0xF0, 0x00, 0x2A, 0x5C, 0x06, 0x01, 0x00, (juce::uint8) command, marker, 0, 0, 0 };
-        const auto start = p * perPacket;
-        kelpo6::packGroups (stream.data() + start, juce::jmin (perPacket, stream.size() - start), packet);
-        packet.push_back (0xF7);
-        packets.push_back (std::move (packet));
-    }
-
-    return packets;
-}
-
 Bytes foreignSysEx()
 {
     return { 0xF0, 0x7D, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0xF7 };
@@ -807,7 +786,7 @@ SimulatedKelpo6::PendingReply SimulatedKelpo6::buildReply (int request, int repl
     for (int i = 0; i < 4; ++i)
         data.push_back ((juce::uint8) (crc >> (8 * i)));
 
-    const auto packets = packReply (replyCommand, data);
+    const auto packets = kelpo6::frameReply (replyCommand, data);
     int passed = 0;
 
     for (size_t p = 0; p < packets.size(); ++p)

@@ -19,38 +19,6 @@ Bytes requestBytes (int command, int value)
     return { 0xF0, 0x00, 0x2A, 0x5C, 0x06, 0x01, 0x00, (juce::uint8) command, (juce::uint8) value, 0xF7 };
 }
 
-std::vector<Bytes> frameReply (int command, const Bytes& stream)
-{
-    const size_t count = std::max ((size_t) 1, (stream.size() + 63) / 64);
-    std::vector<Bytes> packets;
-
-    for (size_t p = 0; p < count; ++p)
-    {
-        const juce::uint8 marker = p + 1 == count ? 'I' : (p == 0 ? 'G' : 'H');
-        Bytes packet { 0xF0, 0x00, 0x2A, 0x5C, 0x06, 0x01, 0x00, (juce::uint8) command, marker, 0, 0, 0 };
-        const auto end = std::min (stream.size(), p * 64 + 64);
-
-        for (auto group = p * 64; group < end; group += 7)
-        {
-            const auto groupEnd = std::min (group + 7, end);
-            juce::uint8 msb = 0;
-
-            for (auto j = group; j < groupEnd; ++j)
-                msb |= (juce::uint8) ((stream[j] >> 7) << (6 - (j - group)));
-
-            packet.push_back (msb);
-
-            for (auto j = group; j < groupEnd; ++j)
-                packet.push_back ((juce::uint8) (stream[j] & 0x7F));
-        }
-
-        packet.push_back (0xF7);
-        packets.push_back (std::move (packet));
-    }
-
-    return packets;
-}
-
 SimulatorLinkTest::SimulatorLinkTest()
 {
     state().setIntSetting (MIDIsendRate, 1);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/FakeEditorView.h"
+#include "support/Kelpo6Codec.h"
 #include "support/LinkTestRig.h"
 #include "support/SimulatedKelpo6.h"
 
@@ -22,9 +23,8 @@ Bytes withCrc (Bytes data);
 /** The 10-byte request of a command. */
 Bytes requestBytes (int command, int value);
 
-/** A reply as the synthesizer frames it: 64 stream bytes a packet in 7-bit groups (an MSB
-    byte, then up to seven bytes), every packet behind a 12-byte header, the last marked 'I'. */
-std::vector<Bytes> frameReply (int command, const Bytes& stream);
+/** A reply as the synthesizer frames it. */
+using kelpo6::frameReply;
 
 /** The link on the simulated synthesizer, at the fastest send rate, with a second output
     (the tap, after the synthesizer's in the list) that records every byte the link sends,

@@ -39,7 +39,7 @@ std::vector<Field> makeModuleFields()
         { 20, 46, FT::int16,  -signedMax, signedMax, CV::clamp, 0 },  // LFOx amount
         { 86, 48, FT::uint8,  0, 2, CV::clamp, 0 },      // LFO trigger
         { 85, 49, FT::uint8,  0, 49, CV::clamp, 0 },     // LFO waveform
-        { 25, 50, FT::uint16, 0, 4095, CV::clamp, 0 },   // LFO frequency
+        { 25, 50, FT::int16,  0, 4095, CV::clamp, 0 },   // LFO frequency; the synthesizer stores a clock division negative
         { 26, 52, FT::int16,  -signedMax, signedMax, CV::clamp, 0 },  // LFO amount
         { 88, 54, FT::uint8,  0, 2, CV::clamp, 0 },      // LFO cross modulation
         { 87, 55, FT::uint8,  0, 1, CV::clamp, 0 },      // LFO single-shot

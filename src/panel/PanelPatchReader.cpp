@@ -83,16 +83,28 @@ PanelEditChoices PanelPatchReader::choicesOf (const juce::uint8* patch, size_t n
     if (reader.patch == nullptr)
         return fallback;
 
-    PanelEditChoices choices;
+    auto choices = fallback;
     choices.egChoice = (juce::uint8) reader.activeField (70);
     choices.lfoChoice = (juce::uint8) reader.activeField (80);
+    return withModeFlagsOf (patch, numBytes, activeModule, choices);
+}
+
+PanelEditChoices PanelPatchReader::withModeFlagsOf (const juce::uint8* patch, size_t numBytes, int activeModule,
+                                                    const PanelEditChoices& choices) noexcept
+{
+    const PanelPatchReader reader (patch, numBytes, activeModule, choices);
+
+    if (reader.patch == nullptr)
+        return choices;
 
     // The toggles send both mode bits at once, so the flags must be the patch's own.
-    for (int x = 0; x < PatchLayout::numGlobalEgs; ++x)
-        choices.egModeFlags[(size_t) x] = (juce::uint8) (reader.globalField (96 + x) & modeBits);
+    auto result = choices;
 
-    choices.egModeFlags[PanelEditChoices::moduleEnvelopeIndex] = (juce::uint8) (reader.activeField (72) & modeBits);
-    return choices;
+    for (int x = 0; x < PatchLayout::numGlobalEgs; ++x)
+        result.egModeFlags[(size_t) x] = (juce::uint8) (reader.globalField (96 + x) & modeBits);
+
+    result.egModeFlags[PanelEditChoices::moduleEnvelopeIndex] = (juce::uint8) (reader.activeField (72) & modeBits);
+    return result;
 }
 
 int PanelPatchReader::moduleField (int module, int parameterNumber) const noexcept

@@ -42,6 +42,11 @@ public:
     static PanelEditChoices choicesOf (const juce::uint8* patch, size_t numBytes, int activeModule,
                                        const PanelEditChoices& fallback) noexcept;
 
+    /** `choices` with every envelope's mode flags read from the patch, the LFO and EG choice
+        kept: on a restore, from the edit buffer, whose flags the toggles show and send. */
+    static PanelEditChoices withModeFlagsOf (const juce::uint8* patch, size_t numBytes, int activeModule,
+                                             const PanelEditChoices& choices) noexcept;
+
     /** A panel refresh: the values of one control's records. For controls 1-33 the main
         record's module and parameter number are given (only a parameter-1 record is read). */
     ControlValues refreshValues (int controlNumber, int mainModule, int mainParameter) const noexcept;

@@ -172,12 +172,13 @@ juce::String levelClassText (DisplayClass displayClass, bool isSigned, int r, in
 
     if (isFilterModule (m))
     {
-        switch (displayClass)
-        {
-            case DisplayClass::baseValue: return cutoffText (r, m);
-            case DisplayClass::amount:    return octaveText (r);
-            default:                      return (r > 0 ? "+" : "") + juce::String (percentOf (r)) + " %";
-        }
+        if (displayClass == DisplayClass::baseValue)
+            return cutoffText (r, m);
+
+        if (displayClass == DisplayClass::amount)
+            return octaveText (r);
+
+        return (r > 0 ? "+" : "") + juce::String (percentOf (r)) + " %";
     }
 
     return percentText (r, isSigned);

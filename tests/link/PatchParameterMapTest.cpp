@@ -434,4 +434,20 @@ TEST (PatchParameterMapBack, AFieldGivesBackTheWireValueThatWroteIt)
     EXPECT_EQ (PatchParameterMap::wireValueOf (patch.data(), 2, 3), -1);
     EXPECT_EQ (PatchParameterMap::wireValueOf (patch.data(), 0, 8), -1);
 }
+
+TEST (PatchParameterMapBack, AStoredClockDivisionGivesBackItsSignedValue)
+{
+    // The synthesizer stores a clock-sync division as a negative frequency, in the global
+    // LFOs and in a module's own; the host parameters mirror what these give back.
+    std::vector<juce::uint8> patch (4096);
+    const auto putMinus12 = [&patch] (int offset) { patch[(size_t) offset] = 0xF4; patch[(size_t) offset + 1] = 0xFF; };
+
+    putMinus12 (44 + 2);                          // LFO1 frequency
+    putMinus12 (firstBlock + blockSize * 6 + 50); // module 7's LFO frequency
+    putMinus12 (firstBlock + blockSize * 6 + 4);  // module 7's EG delay: unsigned, 65524
+
+    EXPECT_EQ (PatchParameterMap::wireValueOf (patch.data(), 0, 4), 8192 - 12);
+    EXPECT_EQ (PatchParameterMap::wireValueOf (patch.data(), 7, 25), 8192 - 12);
+    EXPECT_EQ (PatchParameterMap::wireValueOf (patch.data(), 7, 10), 16383);
+}
 } // namespace kelpo

@@ -66,7 +66,7 @@ int PanelPatchReader::knobOfEnvelopeTime (int time) noexcept
 int PanelPatchReader::shownBaseValue (int module, juce::int64 base, juce::int64 baseOffset) noexcept
 {
     // A foreign patch may hold any base and offset: add them where they cannot overflow.
-    auto sum = base + baseOffset;
+    const auto sum = base + baseOffset;
 
     if (PatchLayout::isPitchModule (module))
         return (int) juce::jlimit ((juce::int64) 0, (juce::int64) largestPitchKnobValue, sum / 3);

@@ -20,7 +20,9 @@ public:
     static constexpr int numRoles = 5;      // mainSlider, secondSlider, firstCombo, toggle, secondCombo
     static constexpr int patchSize = 4096;
 
-    /** Values for the records of one control, by role; a role not set is left as it is. */
+    /** Values for the records of one control, by role; a role not set is left as it is.
+        Apply them main slider first, then the second slider, first combo, second combo and
+        toggle: control 46's sync combo must follow its frequency slider. */
     struct ControlValues
     {
         std::array<bool, numRoles> isSet {};

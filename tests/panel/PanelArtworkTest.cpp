@@ -213,7 +213,7 @@ TEST_P (PanelArtworkTest, colouringsDifferOnlyInTheirColourTokens)
     const auto& c = GetParam();
 
     if (c.documents.size() < 3)
-        GTEST_SKIP() << "a drawing of one colouring";
+        return; // captions and the logo have one colouring
 
     const auto& normal = c.documents[0];
     const auto* source = static_cast<const char*> (normal.getData());
@@ -335,7 +335,7 @@ TEST (PanelArtworkContactSheet, writesEveryDrawingIntoOnePicture)
 
     for (size_t i = 0; i < cases.size(); ++i)
     {
-        const auto cell = juce::Rectangle<int> ((int) (i % columns) * cellWidth, (int) (i / columns) * cellHeight,
+        auto cell = juce::Rectangle<int> ((int) (i % columns) * cellWidth, (int) (i / columns) * cellHeight,
                                                 cellWidth, cellHeight)
                               .reduced (3);
         g.setColour (juce::Colour (0xffa0a0a0));

@@ -352,12 +352,13 @@ def active_module_icons():
 
 
 # ---------------------------------------------------------------------------------------------
-# Toggle glyphs: 5 x 7 dot-matrix glyphs, as on the synthesizer's display
+# Toggle glyphs: dot-matrix glyphs 7 dots high, as on the synthesizer's display
 
 TOGGLES = {
     "singleShotToggle": ["01111", "10000", "10000", "01110", "00001", "00001", "11110"],
-    # a loop with its arrow head at the top right
-    "repeatToggle": ["00000", "01101", "10011", "10111", "10001", "10001", "01110"],
+    # a circle open at the right, its upper end an arrow head pointing down (a wider glyph)
+    "repeatToggle": ["0011100", "0100010", "1000111", "1000010", "1000000", "0100010",
+                     "0011100"],
     "restartToggle": ["00100", "00100", "00100", "00100", "10101", "01110", "00100"],
 }
 
@@ -370,7 +371,9 @@ def toggle_document(name, rows):
             if on == "1":
                 x, y = margin + c * pitch, margin + r * pitch
                 squares.append([(x, y), (x + dot, y), (x + dot, y + dot), (x, y + dot)])
-    width, height = num(2 * margin + 4 * pitch + dot), num(2 * margin + 6 * pitch + dot)
+    columns = len(rows[0])
+    width = num(2 * margin + (columns - 1) * pitch + dot)
+    height = num(2 * margin + (len(rows) - 1) * pitch + dot)
     notes = {"singleShotToggle": "single-shot toggle", "repeatToggle": "repeat toggle",
              "restartToggle": "restart toggle"}
     return document(width, height, [frame(width, height), fill(squares, TOGGLE_MARK)],
@@ -421,7 +424,7 @@ def lfo_badge_document():
 
 def logo_document():
     w, h = 120.0, 64.0
-    name_lines = centred_text("KelpoEdit", w / 2, 20, 18)
+    name_lines = centred_text("KelpoEdit", w / 2, 21, 14)
     synth_lines = centred_text("KELPO-6", w / 2, 52, 8)
     wave = curve(lambda t: 0.5 + 0.4 * math.sin(t * 6 * math.pi) * (1 - t), 12, 37, 108, 43, 60)
     body = [plate("120", "64", "#1a1a1a", 9),

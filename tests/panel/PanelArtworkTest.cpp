@@ -42,6 +42,8 @@ struct ArtworkCase
     float tableWidth = 0, tableHeight = 0; // the panel's icon table, in pixels; 0 = none
 };
 
+void PrintTo (const ArtworkCase& c, std::ostream* out) { *out << c.name; }
+
 std::vector<juce::MemoryBlock> colouringsOf (Icon icon)
 {
     return { PanelArtwork::iconDocument (icon, Colouring::normal), PanelArtwork::iconDocument (icon, Colouring::over),

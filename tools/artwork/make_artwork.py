@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the panel's SVG drawings into resources/panel/.
 
-Run from the repository root:  python3 tools/artwork/make_artwork.py
+Run:  python3 tools/artwork/make_artwork.py          (writes the files)
+      python3 tools/artwork/make_artwork.py --check  (fails if a committed file differs)
 The SVG files it writes are committed; edit this script and run it again rather than editing
 them by hand.
 
@@ -20,6 +21,7 @@ Captions and the logo have a single colouring.
 
 import math
 import os
+import sys
 
 MARK = "#ffffff"
 PLATE = "#000000"
@@ -459,11 +461,26 @@ def main():
             files[entry[0]] = caption_document(entry[1])
     files["caption10LfoBadge"] = lfo_badge_document()
     files["kelpoLogo"] = logo_document()
+    if "--check" in sys.argv[1:]:
+        stale = [name for name, doc in files.items() if read(os.path.join(out, name + ".svg")) != doc]
+        stale += [f for f in os.listdir(out) if f.endswith(".svg") and f[:-4] not in files]
+        for name in stale:
+            print(f"differs from the generator: {name}")
+        return 1 if stale else 0
     for name, doc in files.items():
         with open(os.path.join(out, name + ".svg"), "w", encoding="ascii", newline="\n") as f:
             f.write(doc)
     print(f"wrote {len(files)} drawings into {out}")
+    return 0
+
+
+def read(path):
+    try:
+        with open(path, encoding="ascii", newline="") as f:
+            return f.read()
+    except OSError:
+        return None
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <cmath>
+#include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,7 @@ struct ArtworkCase
     std::vector<juce::MemoryBlock> documents;
     std::vector<Look> looks;
     std::vector<std::string> sourceTokens; // colour tokens the colourings overwrite
-    float tableWidth = 0, tableHeight = 0; // the panel's icon table, in pixels; 0 = none
+    float expectedWidth = 0, expectedHeight = 0; // the size the icon is laid out for, in pixels; 0 = none
 };
 
 void PrintTo (const ArtworkCase& c, std::ostream* out) { *out << c.name; }
@@ -57,7 +58,7 @@ std::vector<juce::MemoryBlock> colouringsOf (Toggle toggle)
              PanelArtwork::toggleDocument (toggle, Colouring::down) };
 }
 
-ArtworkCase iconCase (const char* name, Icon icon, float tableWidth = 0, float tableHeight = 0)
+ArtworkCase iconCase (const char* name, Icon icon, float expectedWidth = 0, float expectedHeight = 0)
 {
     const bool level = icon == Icon::levelIcon;
     const auto plate = level ? levelRed : black;
@@ -67,8 +68,8 @@ ArtworkCase iconCase (const char* name, Icon icon, float tableWidth = 0, float t
                { overColour, true, nearBlack, { white, downColour } },
                { downColour, true, nearBlack, { white, overColour } } },
              { "#ffffff", level ? "#d11f00" : "#000000" },
-             tableWidth,
-             tableHeight };
+             expectedWidth,
+             expectedHeight };
 }
 
 ArtworkCase toggleCase (const char* name, Toggle toggle)
@@ -96,7 +97,7 @@ constexpr float mm = 96.0f / 25.4f; // the SVG parser's pixels per millimetre
 std::vector<ArtworkCase> allCases()
 {
     std::vector<ArtworkCase> cases {
-        // the module knobs' icons, at the document sizes of the panel's icon table
+        // the module knobs' icons, at the document sizes they are laid out for
         iconCase ("masterPitchIcon", Icon::masterPitchIcon, 60.647785f, 27.477957f),
         iconCase ("levelIcon", Icon::levelIcon, 10.557468f * mm, 6.4400449f * mm),
         iconCase ("pitchIcon", Icon::pitchIcon, 45.000099f, 12.96875f),
@@ -300,10 +301,10 @@ TEST_P (PanelArtworkTest, drawableBoundsAreTheDocumentSize)
         EXPECT_NEAR (bounds.getWidth(), size.x, 0.01f * size.x);
         EXPECT_NEAR (bounds.getHeight(), size.y, 0.01f * size.y);
 
-        if (c.tableWidth > 0)
+        if (c.expectedWidth > 0)
         {
-            EXPECT_NEAR (size.x, c.tableWidth, 0.001f * c.tableWidth);
-            EXPECT_NEAR (size.y, c.tableHeight, 0.001f * c.tableHeight);
+            EXPECT_NEAR (size.x, c.expectedWidth, 0.001f * c.expectedWidth);
+            EXPECT_NEAR (size.y, c.expectedHeight, 0.001f * c.expectedHeight);
         }
     }
 }

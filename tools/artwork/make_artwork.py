@@ -210,7 +210,7 @@ def noise_line(x0, y0, x1, y1, count):
 
 
 # ---------------------------------------------------------------------------------------------
-# Module icons (the document sizes are the panel's icon table)
+# Module icons, at the document sizes the module knobs' icons are laid out for
 
 WAVE_W, WAVE_H = "41.447117", "25.304544"
 
@@ -322,9 +322,8 @@ def preset_icon(digit):
     return f"preset{digit}Icon", document("20", "24", body, "preset button " + digit)
 
 
-def word_icon(name, word, width, height, cap):
-    marks = text_marks([word], cap)
-    return name, module_icon(width, height, marks, word.lower() + " modulation")
+def word_icon(name, word, width, height, note):
+    return name, module_icon(width, height, text_marks([word], 0.42), note)
 
 
 def lfo_waveform_icon():
@@ -338,13 +337,12 @@ def lfo_waveform_icon():
 
 def active_module_icons():
     icons = [preset_icon(str(d)) for d in range(1, 6)]
-    icons.append(word_icon("noteIcon", "NOTE", WORD_W, WORD_H, 0.42))
-    icons.append(word_icon("velocityIcon", "VELOCITY", WORD_W, WORD_H, 0.42))
+    icons.append(word_icon("noteIcon", "NOTE", WORD_W, WORD_H, "note modulation"))
+    icons.append(word_icon("velocityIcon", "VELOCITY", WORD_W, WORD_H, "velocity modulation"))
     for n in range(1, 5):
-        icons.append(word_icon(f"m{n}Icon", f"M{n}", WORD_W, WORD_H, 0.42))
+        icons.append(word_icon(f"m{n}Icon", f"M{n}", WORD_W, WORD_H, f"m{n} modulation"))
     icons.append(lfo_waveform_icon())
-    name, doc = word_icon("frequencyIcon", "FREQUENCY", ROW_W, ROW_H, 0.42)
-    icons.append((name, doc.replace("frequency modulation", "LFO frequency")))
+    icons.append(word_icon("frequencyIcon", "FREQUENCY", ROW_W, ROW_H, "LFO frequency"))
     icons.append(envelope_icon("egDelayIcon", None, True))
     icons.append(envelope_icon("egAttackIcon", 0, False))
     icons.append(envelope_icon("egDecayIcon", 1, False))
@@ -447,8 +445,8 @@ def main():
     files = {}
     for name, width, height, marks, note in MODULE_ICONS:
         files[name] = module_icon(width, height, marks, note)
-    # The level drawing follows the catalogue of the active-module controls: white marks on a
-    # red plate, so that every icon's normal colouring has white marks.
+    # The level drawing is white marks on a red plate (not red marks on white), so that every
+    # icon's normal colouring has white marks and the same tokens make its other colourings.
     files["levelIcon"] = module_icon("10.557468", "6.4400449", level_marks,
                                      "level: white ramp and bar on a red plate",
                                      LEVEL_PLATE, "mm")

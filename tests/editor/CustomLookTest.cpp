@@ -384,9 +384,9 @@ TEST (Resources, EveryShippedDrawingLoadsAndDrawsSomething)
         EXPECT_TRUE (hasVisiblePixels (image));
     }
 
-    // Every drawing in the resources folder is compiled in.
+    // Every drawing in the resources folder and its sub-folders is compiled in.
     juce::StringArray drawingsInFolder;
-    for (const auto& f : juce::File (KELPO_SOURCE_DIR).getChildFile ("resources").findChildFiles (juce::File::findFiles, false, "*.svg"))
+    for (const auto& f : juce::File (KELPO_SOURCE_DIR).getChildFile ("resources").findChildFiles (juce::File::findFiles, true, "*.svg"))
         drawingsInFolder.add (f.getFileName());
 
     drawingsInBinary.sort (false);

@@ -60,6 +60,8 @@ struct GestureCase
     std::vector<int> iconsOn;             // control numbers whose icon is on at the end
 };
 
+void PrintTo (const GestureCase& c, std::ostream* os) { *os << c.what; }
+
 /** What a double click puts back from the stored preset in these cases. */
 constexpr int restoredValue = 777;
 
@@ -159,7 +161,7 @@ const GestureCase gestureCases[] {
     { "the selected knob moved selects nothing again",
       { { Act::moveMain, 1, -4095 } },
       { { 1, 0, 1, 1, 32, 1, -4095 } }, {}, {}, { 1, 34 } },
-    { "pressing an unselected knob selects its module; moving it then only sends",
+    { "pressing an unselected knob selects its module, moving it then only sends",
       { { Act::pressMain, 5 }, { Act::moveMain, 5, 10 }, { Act::releaseMain, 5 } },
       { { 5, 0, 5, 1, 64, 10, 10 } }, { 5 }, {}, { 5, 34 } },
     { "pressing the selected knob selects nothing",
@@ -274,7 +276,8 @@ const GestureCase gestureCases[] {
       { { 40, 0, -1, 50, 64, 0, 0 } }, {}, { 4 }, { 1, 38, 40 } },
 };
 
-INSTANTIATE_TEST_SUITE_P (EveryKind, PanelGestures, ::testing::ValuesIn (gestureCases));
+INSTANTIATE_TEST_SUITE_P (EveryKind, PanelGestures, ::testing::ValuesIn (gestureCases),
+                          [] (const ::testing::TestParamInfo<GestureCase>& info) { return "case" + std::to_string (info.index); });
 
 //==============================================================================
 class PanelGestureDetails : public ::testing::Test

@@ -9,7 +9,7 @@ using Toggle = PanelArtwork::Toggle;
 using Kind = PanelControlKind;
 
 template <size_t N>
-constexpr PanelVocabulary vocabulary (const char* const (&items)[N]) noexcept
+constexpr PanelCatalogue::Vocabulary vocabulary (const char* const (&items)[N]) noexcept
 {
     return { items, (int) N };
 }
@@ -59,29 +59,29 @@ const char* const lpf2InputItems[] { "MIX", "POLE-1", "POLE-2", "POLE-4", "POLE-
 const char* const outputClippingItems[] { "DRY", "SOFT CLIP", "DRY+SOFT CLIP", "HARD CLIP", "DRY+HARD CLIP",
                                           "SOFT+HARD CLIP", "DRY+SOFT+HARD" };
 
-const PanelVocabulary osc1HardSync = vocabulary (osc1HardSyncItems);
-const PanelVocabulary osc2HardSync = vocabulary (osc2HardSyncItems);
-const PanelVocabulary osc3PhaseModSource = vocabulary (osc3PhaseModSourceItems);
-const PanelVocabulary noiseOption = vocabulary (noiseOptionItems);
-const PanelVocabulary mixerGain = vocabulary (mixerGainItems);
-const PanelVocabulary lpf1Input = vocabulary (lpf1InputItems);
-const PanelVocabulary lpf1ResonanceSource = vocabulary (lpf1ResonanceSourceItems);
-const PanelVocabulary lpf1Output = vocabulary (lpf1OutputItems);
-const PanelVocabulary hpfInput = vocabulary (hpfInputItems);
-const PanelVocabulary lpf2Input = vocabulary (lpf2InputItems);
-const PanelVocabulary outputClipping = vocabulary (outputClippingItems);
+const PanelCatalogue::Vocabulary osc1HardSync = vocabulary (osc1HardSyncItems);
+const PanelCatalogue::Vocabulary osc2HardSync = vocabulary (osc2HardSyncItems);
+const PanelCatalogue::Vocabulary osc3PhaseModSource = vocabulary (osc3PhaseModSourceItems);
+const PanelCatalogue::Vocabulary noiseOption = vocabulary (noiseOptionItems);
+const PanelCatalogue::Vocabulary mixerGain = vocabulary (mixerGainItems);
+const PanelCatalogue::Vocabulary lpf1Input = vocabulary (lpf1InputItems);
+const PanelCatalogue::Vocabulary lpf1ResonanceSource = vocabulary (lpf1ResonanceSourceItems);
+const PanelCatalogue::Vocabulary lpf1Output = vocabulary (lpf1OutputItems);
+const PanelCatalogue::Vocabulary hpfInput = vocabulary (hpfInputItems);
+const PanelCatalogue::Vocabulary lpf2Input = vocabulary (lpf2InputItems);
+const PanelCatalogue::Vocabulary outputClipping = vocabulary (outputClippingItems);
 } // namespace
 
-const PanelVocabulary PanelCatalogue::alternateModDestination = vocabulary (alternateModDestinationItems);
-const PanelVocabulary PanelCatalogue::lfoWaveform = vocabulary (lfoWaveformItems);
-const PanelVocabulary PanelCatalogue::clockSyncDivision = vocabulary (clockSyncDivisionItems);
-const PanelVocabulary PanelCatalogue::lfoTrigger = vocabulary (lfoTriggerItems);
-const PanelVocabulary PanelCatalogue::lfoxChoice = vocabulary (lfoxChoiceItems);
-const PanelVocabulary PanelCatalogue::lfoCrossModulation = vocabulary (lfoCrossModulationItems);
-const PanelVocabulary PanelCatalogue::egTrigger = vocabulary (egTriggerItems);
-const PanelVocabulary PanelCatalogue::egShape = vocabulary (egShapeItems);
-const PanelVocabulary PanelCatalogue::egChoice = vocabulary (egChoiceItems);
-const PanelVocabulary PanelCatalogue::noteTracking = vocabulary (noteTrackingItems);
+const PanelCatalogue::Vocabulary PanelCatalogue::alternateModDestination = vocabulary (alternateModDestinationItems);
+const PanelCatalogue::Vocabulary PanelCatalogue::lfoWaveform = vocabulary (lfoWaveformItems);
+const PanelCatalogue::Vocabulary PanelCatalogue::clockSyncDivision = vocabulary (clockSyncDivisionItems);
+const PanelCatalogue::Vocabulary PanelCatalogue::lfoTrigger = vocabulary (lfoTriggerItems);
+const PanelCatalogue::Vocabulary PanelCatalogue::lfoxChoice = vocabulary (lfoxChoiceItems);
+const PanelCatalogue::Vocabulary PanelCatalogue::lfoCrossModulation = vocabulary (lfoCrossModulationItems);
+const PanelCatalogue::Vocabulary PanelCatalogue::egTrigger = vocabulary (egTriggerItems);
+const PanelCatalogue::Vocabulary PanelCatalogue::egShape = vocabulary (egShapeItems);
+const PanelCatalogue::Vocabulary PanelCatalogue::egChoice = vocabulary (egChoiceItems);
+const PanelCatalogue::Vocabulary PanelCatalogue::noteTracking = vocabulary (noteTrackingItems);
 
 namespace
 {
@@ -89,7 +89,7 @@ using C = PanelCatalogue;
 
 //==============================================================================
 // The controls, in number order. Controls 34..56 carry placeholder addresses.
-const PanelControlEntry controlTable[] {
+const PanelCatalogue::ControlEntry controlTable[] {
     { 1, Kind::knob, "MASTER Pitch", 1, 1, Icon::masterPitchIcon, 0 },
     { 2, Kind::levelKnob, "OSC1 Level", 2, 1, Icon::levelIcon, 0 },
     { 3, Kind::knob, "OSC1 Pitch", 3, 1, Icon::pitchIcon, 6000 },
@@ -153,7 +153,7 @@ static_assert (std::size (controlTable) == PanelCatalogue::numControls);
 //==============================================================================
 // The records besides the main ones. Where a control has both combo boxes the second
 // (role 4) is built first, so it comes first here.
-const PanelRecordEntry recordTable[] {
+const PanelCatalogue::RecordEntry recordTable[] {
     { 3, secondCombo, 3, 65, "OSC1 pitch note track", "Set OSC1 note tracking", &C::noteTracking },
     { 3, firstCombo, 3, 64, "OSC1 pitch hard sync.", "Set OSC1 hard-sync", &osc1HardSync },
     { 10, secondCombo, 10, 65, "OSC2 pitch note track", "Set OSC2 note tracking", &C::noteTracking },
@@ -207,7 +207,7 @@ const PanelRecordEntry recordTable[] {
 
 // The component names are the ones the synthesizer's editors have always used: "s" for
 // the single-shot and restart toggles, "restart" for the repeat toggle.
-const PanelToggleEntry toggleTable[] {
+const PanelCatalogue::ToggleEntry toggleTable[] {
     { 45, Toggle::singleShotToggle, "s" },
     { 48, Toggle::singleShotToggle, "s" },
     { 53, Toggle::repeatToggle, "restart" },
@@ -242,7 +242,7 @@ constexpr int gridColumns = 7, gridWidth = 830, gridHeight = 1730;
 } // namespace
 
 //==============================================================================
-const PanelControlEntry* PanelCatalogue::findControl (int controlNumber) noexcept
+const PanelCatalogue::ControlEntry* PanelCatalogue::findControl (int controlNumber) noexcept
 {
     if (controlNumber < 1 || controlNumber > numControls)
         return nullptr;
@@ -250,9 +250,9 @@ const PanelControlEntry* PanelCatalogue::findControl (int controlNumber) noexcep
     return &controlTable[controlNumber - 1];
 }
 
-juce::Array<const PanelRecordEntry*> PanelCatalogue::recordsOf (int controlNumber)
+juce::Array<const PanelCatalogue::RecordEntry*> PanelCatalogue::recordsOf (int controlNumber)
 {
-    juce::Array<const PanelRecordEntry*> found;
+    juce::Array<const PanelCatalogue::RecordEntry*> found;
 
     for (const auto& row : recordTable)
         if (row.controlNumber == controlNumber)
@@ -261,7 +261,7 @@ juce::Array<const PanelRecordEntry*> PanelCatalogue::recordsOf (int controlNumbe
     return found;
 }
 
-const PanelToggleEntry* PanelCatalogue::findToggle (int controlNumber) noexcept
+const PanelCatalogue::ToggleEntry* PanelCatalogue::findToggle (int controlNumber) noexcept
 {
     for (const auto& row : toggleTable)
         if (row.controlNumber == controlNumber)
@@ -270,19 +270,7 @@ const PanelToggleEntry* PanelCatalogue::findToggle (int controlNumber) noexcept
     return nullptr;
 }
 
-const PanelControlEntry* PanelCatalogue::controls (int& count) noexcept
-{
-    count = (int) std::size (controlTable);
-    return controlTable;
-}
-
-const PanelRecordEntry* PanelCatalogue::records (int& count) noexcept
-{
-    count = (int) std::size (recordTable);
-    return recordTable;
-}
-
-juce::Rectangle<int> PanelCatalogue::panelBounds (int controlNumber) noexcept
+PanelCatalogue::UnitBounds PanelCatalogue::panelBounds (int controlNumber) noexcept
 {
     const auto* entry = findControl (controlNumber);
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
-#include <juce_graphics/juce_graphics.h>
 
 #include "panel/PanelArtwork.h"
 
@@ -41,54 +40,66 @@ enum PanelIconGroup : int
     presetSelect = 3
 };
 
-/** The items of one combo box, ids 1, 2, 3 ... in this order. */
-struct PanelVocabulary
+/** The panel's control catalogue, held once: the controls are built from these tables.
+    Ranges, defaults, steps, the unsigned pitches and the fixed addresses follow from the
+    addresses by the records' rules (PanelParameter::setAddress, PanelControl). */
+class PanelCatalogue
 {
-    const char* const* items;
-    int numItems;
-};
+public:
+    /** The items of one combo box, ids 1, 2, 3 ... in this order. */
+    struct Vocabulary
+    {
+        const char* const* items;
+        int numItems;
+    };
 
-/** One control of the panel: its kind, name, main record's address, icon and the knob's
-    value before the first patch arrives. */
-struct PanelControlEntry
-{
-    int controlNumber;
-    PanelControlKind kind;
-    const char* name;
-    int moduleNumber;
-    int parameterNumber;
-    PanelArtwork::Icon icon;
-    int initialSliderValue;
-};
+    /** One control of the panel: its kind, name, main record's address, icon and the knob's
+        value before the first patch arrives. */
+    struct ControlEntry
+    {
+        int controlNumber;
+        PanelControlKind kind;
+        const char* name;
+        int moduleNumber;
+        int parameterNumber;
+        PanelArtwork::Icon icon;
+        int initialSliderValue;
+    };
 
-/** One parameter record that a control fills besides its main one (second slider, combo
-    boxes, toggle, preset index). Module -1 is the active module; the addresses of controls
-    34..56 are placeholders resolved by the Edit tab when it sends. */
-struct PanelRecordEntry
-{
-    int controlNumber;
-    PanelParameterRole role;
-    int moduleNumber;
-    int parameterNumber;
-    const char* name;
-    const char* tooltip;              // nullptr: none
-    const PanelVocabulary* items;     // combo records only
-};
+    /** One parameter record that a control fills besides its main one (second slider, combo
+        boxes, toggle, preset index). Module -1 is the active module; the addresses of controls
+        34..56 are placeholders resolved by the Edit tab when it sends. */
+    struct RecordEntry
+    {
+        int controlNumber;
+        PanelParameterRole role;
+        int moduleNumber;
+        int parameterNumber;
+        const char* name;
+        const char* tooltip;         // nullptr: none
+        const Vocabulary* items;     // combo records only
+    };
 
-/** A control's toggle: its glyph and the component name it carries. */
-struct PanelToggleEntry
-{
-    int controlNumber;
-    PanelArtwork::Toggle glyph;
-    const char* componentName;
-};
+    /** A control's area in 1/10000 units of the panel's width and height. */
+    struct UnitBounds
+    {
+        int x, y, width, height;
+        bool operator== (const UnitBounds& o) const noexcept
+        {
+            return x == o.x && y == o.y && width == o.width && height == o.height;
+        }
+    };
 
-/** The panel's control catalogue, held once: the controls are built from these tables. */
-struct PanelCatalogue
-{
+    /** A control's toggle: its glyph and the component name it carries. */
+    struct ToggleEntry
+    {
+        int controlNumber;
+        PanelArtwork::Toggle glyph;
+        const char* componentName;
+    };
+
     static constexpr int numControls = 56;
     static constexpr int firstPresetControl = 34;
-    static constexpr int lastPresetControl = 38;
 
     /** The control whose first combo chooses a clock-sync division in place of a frequency. */
     static constexpr int clockSyncControl = 46;
@@ -98,33 +109,28 @@ struct PanelCatalogue
         (0..3 are the global EG1..EG4). */
     static constexpr int ownEnvelope = 4;
 
-    static const PanelVocabulary alternateModDestination;
-    static const PanelVocabulary lfoWaveform;
-    static const PanelVocabulary clockSyncDivision;
-    static const PanelVocabulary lfoTrigger;
-    static const PanelVocabulary lfoxChoice;
-    static const PanelVocabulary lfoCrossModulation;
-    static const PanelVocabulary egTrigger;
-    static const PanelVocabulary egShape;
-    static const PanelVocabulary egChoice;
-    static const PanelVocabulary noteTracking;
+    static const Vocabulary alternateModDestination;
+    static const Vocabulary lfoWaveform;
+    static const Vocabulary clockSyncDivision;
+    static const Vocabulary lfoTrigger;
+    static const Vocabulary lfoxChoice;
+    static const Vocabulary lfoCrossModulation;
+    static const Vocabulary egTrigger;
+    static const Vocabulary egShape;
+    static const Vocabulary egChoice;
+    static const Vocabulary noteTracking;
 
     /** The entry of a control number 1..56, or nullptr. */
-    static const PanelControlEntry* findControl (int controlNumber) noexcept;
+    static const ControlEntry* findControl (int controlNumber) noexcept;
 
     /** The records a control fills besides its main one, in the order it builds them. */
-    static juce::Array<const PanelRecordEntry*> recordsOf (int controlNumber);
+    static juce::Array<const RecordEntry*> recordsOf (int controlNumber);
 
     /** The control's toggle, or nullptr. */
-    static const PanelToggleEntry* findToggle (int controlNumber) noexcept;
+    static const ToggleEntry* findToggle (int controlNumber) noexcept;
 
-    /** The whole tables, for walking them. */
-    static const PanelControlEntry* controls (int& count) noexcept;
-    static const PanelRecordEntry* records (int& count) noexcept;
-
-    /** The control's area in 1/10000 units of the panel's width and height, as the Edit
-        tab places it; empty for a number outside 1..56. */
-    static juce::Rectangle<int> panelBounds (int controlNumber) noexcept;
+    /** The control's area as the Edit tab places it; all zero for a number outside 1..56. */
+    static UnitBounds panelBounds (int controlNumber) noexcept;
 
     /** The control number at each position of the Edit tab's list of controls. */
     static int controlAtListIndex (int index) noexcept;

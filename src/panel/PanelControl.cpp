@@ -51,7 +51,7 @@ PanelControl::PanelControl (PanelControlOwner& ownerToUse, int controlNumber, ju
 
     // The modulation amounts and the waveform controls build their combo box (and second
     // knob) with their kind's widgets, after the icon; every other record comes first.
-    auto builtWithKind = [this] (const PanelRecordEntry& row)
+    auto builtWithKind = [this] (const PanelCatalogue::RecordEntry& row)
     {
         return kind == Kind::modulationAmount || (kind == Kind::lfoWaveform && row.role == firstCombo);
     };
@@ -179,7 +179,7 @@ PanelIconGroup PanelControl::getIconGroup() const noexcept
 }
 
 //==============================================================================
-void PanelControl::buildRecord (const PanelRecordEntry& row)
+void PanelControl::buildRecord (const PanelCatalogue::RecordEntry& row)
 {
     auto& parameter = parameters[row.role];
 
@@ -199,7 +199,7 @@ void PanelControl::buildRecord (const PanelRecordEntry& row)
     }
 }
 
-void PanelControl::buildCombo (PanelParameter& parameter, const PanelRecordEntry& row,
+void PanelControl::buildCombo (PanelParameter& parameter, const PanelCatalogue::RecordEntry& row,
                                std::unique_ptr<juce::ComboBox>& widget)
 {
     widget = std::make_unique<juce::ComboBox> (juce::String());
@@ -222,7 +222,7 @@ void PanelControl::buildCombo (PanelParameter& parameter, const PanelRecordEntry
     owner.getPanelComponent().addAndMakeVisible (box);
 }
 
-void PanelControl::buildToggle (PanelParameter& parameter, const PanelRecordEntry& row)
+void PanelControl::buildToggle (PanelParameter& parameter, const PanelCatalogue::RecordEntry& row)
 {
     const auto* glyph = PanelCatalogue::findToggle (row.controlNumber);
     toggleWidget = std::make_unique<juce::DrawableButton> (glyph->componentName, juce::DrawableButton::ImageFitted);
@@ -250,7 +250,7 @@ void PanelControl::buildToggle (PanelParameter& parameter, const PanelRecordEntr
     owner.getPanelComponent().addAndMakeVisible (button);
 }
 
-void PanelControl::buildIcon (const PanelControlEntry* entry)
+void PanelControl::buildIcon (const PanelCatalogue::ControlEntry* entry)
 {
     const auto iconId = entry != nullptr ? entry->icon : PanelArtwork::Icon::levelIcon;
 

@@ -60,10 +60,10 @@ public:
     PanelParameter parameters[numPanelParameterRoles];
 
 private:
-    void buildRecord (const PanelRecordEntry&);
-    void buildCombo (PanelParameter&, const PanelRecordEntry&, std::unique_ptr<juce::ComboBox>& widget);
-    void buildToggle (PanelParameter&, const PanelRecordEntry&);
-    void buildIcon (const PanelControlEntry*);
+    void buildRecord (const PanelCatalogue::RecordEntry&);
+    void buildCombo (PanelParameter&, const PanelCatalogue::RecordEntry&, std::unique_ptr<juce::ComboBox>& widget);
+    void buildToggle (PanelParameter&, const PanelCatalogue::RecordEntry&);
+    void buildIcon (const PanelCatalogue::ControlEntry*);
     std::unique_ptr<CustomSlider> makeSlider (PanelParameter&);
     void store (PanelParameter&, int newValue);
     void selectModule();

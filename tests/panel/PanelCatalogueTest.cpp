@@ -258,7 +258,7 @@ TEST (PanelCatalogue, PlacesTheControlsAsTheEditTabDoes)
     struct Row
     {
         int control;
-        juce::Rectangle<int> bounds;
+        PanelCatalogue::UnitBounds bounds;
     };
 
     // Module knobs on a grid of 7 x 5 by module number; three rows of six for the active
@@ -281,10 +281,11 @@ TEST (PanelCatalogue, PlacesTheControlsAsTheEditTabDoes)
     };
 
     for (const auto& r : rows)
-        EXPECT_EQ (PanelCatalogue::panelBounds (r.control), r.bounds) << r.control;
+        EXPECT_TRUE (PanelCatalogue::panelBounds (r.control) == r.bounds) << r.control;
 
-    EXPECT_TRUE (PanelCatalogue::panelBounds (0).isEmpty());
-    EXPECT_TRUE (PanelCatalogue::panelBounds (57).isEmpty());
+    const PanelCatalogue::UnitBounds nowhere { 0, 0, 0, 0 };
+    EXPECT_TRUE (PanelCatalogue::panelBounds (0) == nowhere);
+    EXPECT_TRUE (PanelCatalogue::panelBounds (57) == nowhere);
 
     const int expectedOrder[] { 1, 33, 39, 44, 45, 50, 51, 56, 34, 38 };
     const int atIndex[] { 0, 32, 33, 38, 39, 44, 45, 50, 51, 55 };

@@ -125,6 +125,28 @@ TEST_F (RenderedPanel, APointerShowsTheKnobsLook)
     EXPECT_TRUE (hasPixelNear (image, yellow.withHeight (yellow.getHeight() / 2), juce::Colour (0xFFFFFF00u)));
 }
 
+TEST_F (RenderedPanel, EveryWidgetOfAControlTakesItsLook)
+{
+    for (auto* c : owner.controls)
+    {
+        SCOPED_TRACE (c->getControlNumber());
+        const auto kind = c->getKind();
+        const bool panelLook = kind == PanelControlKind::levelKnob || kind == PanelControlKind::modulationAmount
+                               || kind == PanelControlKind::depthKnob;
+        juce::LookAndFeel* expected = panelLook ? &redLook : &yellowLook;
+
+        for (juce::Component* widget : { (juce::Component*) c->getMainSlider(), (juce::Component*) c->getSecondSlider(),
+                                         (juce::Component*) c->getFirstCombo(), (juce::Component*) c->getSecondCombo(),
+                                         (juce::Component*) &c->getIcon(), (juce::Component*) c->getToggle() })
+        {
+            if (widget != nullptr)
+            {
+                EXPECT_EQ (&widget->getLookAndFeel(), expected);
+            }
+        }
+    }
+}
+
 TEST_F (RenderedPanel, NoControlShowsTheFallbackIcon)
 {
     if (artworkMissing())

@@ -15,7 +15,8 @@ void RecordingPanelOwner::buildAllControls()
     for (int i = 0; i < PanelCatalogue::numControls; ++i)
     {
         const int number = PanelCatalogue::controlAtListIndex (i);
-        controls.add (new PanelControl (*this, number, PanelCatalogue::panelBounds (number)));
+        const auto b = PanelCatalogue::panelBounds (number);
+        controls.add (new PanelControl (*this, number, { b.x, b.y, b.width, b.height }));
     }
 
     activeParameter = &control (1)->parameters[mainSlider];

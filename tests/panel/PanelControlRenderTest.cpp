@@ -27,11 +27,6 @@ bool hasPixelNear (const juce::Image& image, juce::Rectangle<int> area, juce::Co
     return false;
 }
 
-bool artworkMissing()
-{
-    return PanelArtwork::iconDocument (PanelArtwork::Icon::levelIcon, PanelArtwork::Colouring::normal).isEmpty();
-}
-
 /** The whole panel in a 1024 x 768 tab, with the Edit tab's looks: style 1 for the level,
     modulation-amount and depth knobs, style 0 for the rest. */
 class RenderedPanel : public ::testing::Test
@@ -149,32 +144,12 @@ TEST_F (RenderedPanel, EveryWidgetOfAControlTakesItsLook)
 
 TEST_F (RenderedPanel, NoControlShowsTheFallbackIcon)
 {
-    if (artworkMissing())
-        GTEST_SKIP() << "the panel's artwork is not in this build";
-
     for (auto* c : owner.controls)
         EXPECT_FALSE (c->showsFallbackIcon()) << c->getControlNumber();
 }
 
-TEST_F (RenderedPanel, WithoutArtworkEveryIconReadsImageNA)
-{
-    if (! artworkMissing())
-        GTEST_SKIP() << "the panel's artwork is in this build";
-
-    for (auto* c : owner.controls)
-    {
-        EXPECT_TRUE (c->showsFallbackIcon()) << c->getControlNumber();
-        auto* shown = c->getIcon().getNormalImage();
-        ASSERT_NE (dynamic_cast<juce::DrawableText*> (shown), nullptr);
-        EXPECT_EQ (static_cast<juce::DrawableText*> (shown)->getText(), "Image N/A!");
-    }
-}
-
 TEST_F (RenderedPanel, IconsAndTogglesShowTheirThreeColourings)
 {
-    if (artworkMissing())
-        GTEST_SKIP() << "the panel's artwork is not in this build";
-
     const juce::Colour white (0xFFFFFFFFu), levelRed (0xFFD11F00u), over (0xFFD1BE32u), down (0xFFFFF12Du),
         black (0xFF000000u);
 
@@ -191,8 +166,9 @@ TEST_F (RenderedPanel, IconsAndTogglesShowTheirThreeColourings)
         juce::Colour normal;
     };
 
-    // A level icon is red on white, every other icon white on black.
-    const Case icons[] { { 2, levelRed }, { 47, levelRed }, { 3, white }, { 39, white }, { 45, white }, { 51, white }, { 36, white } };
+    // A level icon has white marks on a red plate, every other icon white marks on black. (Thin
+    // lettering, as on the pitch knobs, is too small here to reach a pure colour.)
+    const Case icons[] { { 2, levelRed }, { 47, levelRed }, { 4, white }, { 39, white }, { 45, white }, { 51, white }, { 36, white } };
 
     for (const auto& c : icons)
     {

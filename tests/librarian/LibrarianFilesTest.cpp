@@ -1,6 +1,7 @@
 #include "librarian/LibrarianTestSupport.h"
 
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/resource.h>
 
 namespace kelpo
@@ -296,6 +297,23 @@ TEST_F (LibrarianFiles, TheProposedNameIsALegalFileNameInTheRememberedFolder)
     EXPECT_EQ (dialogs.getRequests().back().start, folder.getChildFile ("bank_2.bpatch"));
     ASSERT_TRUE (dialogs.cancel());
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
+TEST_F (LibrarianFiles, AFileThatCannotBeReadIsReportedAndChangesNothing)
+{
+    fillAll (6);
+    show (patches, false);
+    const auto file = write ("locked.patch", recordOf (patches, 7, "Locked"));
+    ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0), 0);
+
+    // Root reads it all the same (CI runs as root); the cases above cover it there.
+    if (juce::FileInputStream probe (file); probe.openedOk())
+        GTEST_SKIP() << "this user reads a file without read permission";
+
+    const auto before = everySlot();
+    load (file);
+    EXPECT_TRUE (lastBoxIs ("Error", "Problem opening file"));
+    EXPECT_TRUE (everySlot() == before);
 }
 
 TEST_F (LibrarianFiles, ARecordWithoutItsMagicLoadsAsAnEmptySlot)

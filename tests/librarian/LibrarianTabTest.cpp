@@ -454,3 +454,45 @@ TEST_F (LibrarianTab, AReceivedSingleRecordLandsInItsOwnKindsSelectedSlotSlotZer
     }
 }
 } // namespace kelpo
+
+namespace kelpo
+{
+TEST (LibrarianInTheHostsEditor, TheEditorTheHostAsksForCarriesTheLibrarianTab)
+{
+    KelpoEditPluginAudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    auto* window = dynamic_cast<HoldingWindowComponent*> (editor.get());
+    ASSERT_NE (window, nullptr);
+    auto* tab = window->getLibrarianTab();
+    ASSERT_NE (tab, nullptr);
+    EXPECT_EQ (window->getTabs().getTabNames()[HoldingWindowComponent::librarianTabIndex], "Patch/Pattern/Sequence");
+    EXPECT_EQ (tab->bankListBox.getNumRows(), 50);
+    EXPECT_EQ (tab->getRowCaption (presetList, 1), LibrarianTables::rowCaption (1, processor.pluginState.getPresetName (1)));
+    editor.reset();
+}
+
+TEST_F (LibrarianTab, TheSelectedRowIsPaintedYellowWithBlackTextOthersAreNotFilled)
+{
+    putRecord (patches, 0, test::recordOf (patches, 1, "Painted"));
+    tab().refreshLoadSaveList();
+    auto& list = tab().bankListBox;
+    const auto image = list.createComponentSnapshot (list.getLocalBounds(), false);
+    const int rowH = list.getRowHeight();
+    const int top = list.getViewport()->getY();
+
+    // The right end of each row holds no text.
+    const auto selected = image.getPixelAt (list.getWidth() - 20, top + rowH / 2);
+    const auto other = image.getPixelAt (list.getWidth() - 20, top + rowH + rowH / 2);
+    EXPECT_EQ (selected.getARGB(), SharedColours::highlightYellow.getARGB());
+    EXPECT_NE (other.getARGB(), SharedColours::highlightYellow.getARGB());
+
+    // Some of the selected row's caption is drawn in black.
+    bool blackText = false;
+
+    for (int x = 5; x < 60 && ! blackText; ++x)
+        for (int y = top; y < top + rowH && ! blackText; ++y)
+            blackText = image.getPixelAt (x, y).getBrightness() < 0.2f;
+
+    EXPECT_TRUE (blackText);
+}
+} // namespace kelpo

@@ -331,6 +331,8 @@ void PatchPatternSequence::rowDropped (ListKind target, int targetRow, int sourc
         return;
     }
 
+    commitTypedName();
+
     // Into a bank slot: the selection stays, and the name editor shows a new name only
     // when the slot filled is the current one.
     copyPresetInto (sourceRow, targetRow);
@@ -456,6 +458,7 @@ void PatchPatternSequence::bankReceived (LibrarianMode mode, const juce::uint8* 
     if (data == nullptr || numBytes < RecordSlots::bankSize (mode))
         return;
 
+    commitTypedName();
     slots.setBank (mode, data);
 
     // Another mode's bank is checked and shown when its mode is next shown.
@@ -470,6 +473,7 @@ void PatchPatternSequence::singleRecordReceived (int kind, const juce::uint8* da
     if (mode < 0 || data == nullptr || numBytes < RecordSlots::recordSize ((LibrarianMode) mode))
         return;
 
+    commitTypedName();
     const auto m = (LibrarianMode) mode;
     const auto slot = slots.getSelectedSlot (m);
     slots.setRecord (m, slot, data);
@@ -561,6 +565,7 @@ void PatchPatternSequence::loadChosen (LibrarianMode mode, bool bank, int slot, 
     }
 
     const auto* bytes = static_cast<const juce::uint8*> (staging.getData());
+    commitTypedName();
 
     if (bank)
         slots.setBank (mode, bytes);

@@ -231,12 +231,13 @@ void PatchPatternSequence::updateEntry (int slot, bool storeChecksum, bool selec
 
     const auto name = slots.validate ((LibrarianMode) mode, slot, select && storeChecksum);
 
+    // The editor and the rows show the shown mode's records only.
+    if (mode != librarianMode || ! juce::isPositiveAndBelow (slot, bankRows.size()))
+        return;
+
     // Shown without a notification: only the user's typing renames a record.
     if (select && ! storeChecksum)
         showName (name);
-
-    if (mode != librarianMode || ! juce::isPositiveAndBelow (slot, bankRows.size()))
-        return;
 
     bankRows.getObjectPointerUnchecked (slot)->text = LibrarianTables::rowCaption (slot, name);
 

@@ -1,6 +1,6 @@
 #include "editor/Firmware.h"
 
-#include "core/FileWriter.h"
+#include "editor/ChosenFileWriter.h"
 #include "editor/DialogPaths.h"
 #include "editor/DialogSeam.h"
 #include "editor/HoldingWindowComponent.h"
@@ -357,10 +357,6 @@ void Firmware::dumpTargetChosen (int kind, const juce::File& chosen)
     if (chosen == juce::File())
         return;
 
-    const auto target = DialogPaths::withExtension (chosen, kind == setupDumpKind ? ".setup" : ".dat");
-    owner->setDefaultPath (target.getFullPathName());
-
-    if (FileWriter::write (target, dump.getData(), dump.getSize()) != FileWriter::Status::ok)
-        showBox ("Error", "Problem opening file");
+    ChosenFileWriter::write (*owner, *this, chosen, kind == setupDumpKind ? ".setup" : ".dat", dump.getData(), dump.getSize());
 }
 } // namespace kelpo

@@ -273,12 +273,18 @@ void HoldingWindowComponent::tickIndicators()
 
 void HoldingWindowComponent::deliverReply (int kind, const juce::uint8* data, int numBytes)
 {
-    // The librarian's and the Edit tab's replies are dropped until those tabs take them.
-    if (firmwareTab == nullptr || data == nullptr || numBytes < 0)
+    // The Edit tab's replies are dropped until that tab takes them.
+    if (firmwareTab == nullptr || librarianTab == nullptr || data == nullptr || numBytes < 0)
         return;
 
     switch (kind)
     {
+        case singlePatch: librarianTab->singleRecordReceived (RecordKind::patch, data, numBytes); break;
+        case singlePattern: librarianTab->singleRecordReceived (RecordKind::pattern, data, numBytes); break;
+        case singleSequence: librarianTab->singleRecordReceived (RecordKind::sequence, data, numBytes); break;
+        case patchBank: librarianTab->patchBankReceived (data, numBytes); break;
+        case patternBank: librarianTab->patternBankReceived (data, numBytes); break;
+        case sequenceBank: librarianTab->sequenceBankReceived (data, numBytes); break;
         case setup: firmwareTab->saveDumpToFile (Firmware::setupDumpKind, data, numBytes); break;
         case info: firmwareTab->showInfo (data, numBytes); break;
         case bulk: firmwareTab->saveDumpToFile (Firmware::bulkDumpKind, data, numBytes); break;

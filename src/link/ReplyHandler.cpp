@@ -166,11 +166,9 @@ void ReplyHandler::runReplyAction (int command, int tab)
             break;
 
         case patchBankData:
-            if (tab == 2)
-            {
-                setStatus ("Received patch bank");
-                replyKind = patchBank;
-            }
+            // Only the librarian takes a bank, whichever tab is in front.
+            setStatus ("Received patch bank");
+            replyKind = patchBank;
             break;
 
         case statusData:

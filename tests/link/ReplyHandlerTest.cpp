@@ -345,23 +345,19 @@ TEST_F (RepliesPatch, OnTheEditTabAPatchWithABadMagicOrChecksumIsRefused)
     EXPECT_EQ (view.count (Call::deliverReply), 0);
 }
 
-TEST_F (RepliesPatch, OnOtherTabsAPatchOrPatchBankIsNeitherStoredNorDelivered)
+TEST_F (RepliesPatch, OnOtherTabsAPatchIsNeitherStoredNorDelivered)
 {
     sim.setPatch (kelpo6::makePatchRecord (59));
     const auto working = workingPreset (0);
 
-    struct Case { const char* what; int tab; int job; Bytes data; };
-    const Case cases[] {
-        { "a patch on the Settings tab", 1, MidiJob::requestPatch, {} },
-        { "a patch on the Firmware tab", 3, MidiJob::requestPatch, {} },
-        { "a patch bank on the Edit tab", 0, MidiJob::requestPatchBank, { 1 } },
-    };
+    struct Case { const char* what; int tab; };
+    const Case cases[] { { "a patch on the Settings tab", 1 }, { "a patch on the Firmware tab", 3 } };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         link().setEditorState (true, c.tab);
-        ASSERT_TRUE (post (c.job, c.data));
+        ASSERT_TRUE (post (MidiJob::requestPatch, {}));
 
         ASSERT_TRUE (decoded());
         EXPECT_TRUE (status (synthInput).startsWith ("Received SysEx... "));   // no text of its own
@@ -372,6 +368,33 @@ TEST_F (RepliesPatch, OnOtherTabsAPatchOrPatchBankIsNeitherStoredNorDelivered)
     }
 
     EXPECT_EQ (view.count (Call::deliverReply), 0);
+    EXPECT_EQ (view.count (Call::updateControlsFromPatch), 0);
+}
+
+TEST_F (RepliesPatch, APatchBankIsDeliveredWhicheverTabIsInFrontAndStoresNoPreset)
+{
+    const auto working = workingPreset (0);
+
+    for (int tab : { 0, 1, 2, 3 })
+    {
+        SCOPED_TRACE (tab);
+        link().setEditorState (true, tab);
+        ASSERT_TRUE (post (MidiJob::requestPatchBank, { 1 }));
+
+        ASSERT_TRUE (decoded());
+        EXPECT_EQ (status (synthInput), "Received patch bank");
+        EXPECT_EQ (link().getReplyKind(), patchBank);
+        ASSERT_TRUE (handedOver());
+        EXPECT_TRUE (workingPreset (0) == working);
+
+        const auto delivered = view.callsOf (Call::deliverReply);
+        ASSERT_FALSE (delivered.empty());
+        EXPECT_EQ (delivered.back().number, patchBank);
+        EXPECT_TRUE (delivered.back().bytes == withCrc (sim.getPatchBank (1)));
+        sim.clearLog();
+    }
+
+    EXPECT_EQ (view.count (Call::deliverReply), 4);
     EXPECT_EQ (view.count (Call::updateControlsFromPatch), 0);
 }
 

@@ -516,7 +516,7 @@ void MainComponent::endRename (bool postTheName)
     if (postTheName)
     {
         auto* s = state();
-        PresetNames::fillRenameBuffer (patchChooser.getText(), renameBuffer);
+        PresetNames::fillRenameBuffer (typedText(), renameBuffer);
 
         // Skipped only when the name would stay as it is; any other name is posted, also
         // one that an earlier rename gave another preset.
@@ -530,6 +530,17 @@ void MainComponent::endRename (bool postTheName)
 
     updatePatchList (false);
     renameButton.setToggleState (false, juce::dontSendNotification);
+}
+
+juce::String MainComponent::typedText() const
+{
+    // What the chooser's editor holds, also when the user has not pressed return: a click
+    // on the rename button leaves the editor open.
+    for (auto* child : patchChooser.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            return label->getText (true);
+
+    return patchChooser.getText();
 }
 
 //==============================================================================

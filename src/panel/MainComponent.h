@@ -138,6 +138,7 @@ private:
     void sliderValueChanged (juce::Slider*) override;
 
     void beginRename();
+    juce::String typedText() const;
     void sendSelectedPreset();
     void storeSelectedPreset();
     void restoreSelectedPreset();

@@ -43,6 +43,8 @@ public:
 
     HoldingWindowComponent* getOwner() const noexcept { return owner; }
 
+    // The mouse wheel over the value display steps the active parameter: it comes with
+    // the panel controls (mouseWheelMove).
     void paint (juce::Graphics&) override;
     void resized() override;
 

@@ -9,6 +9,8 @@
 
 namespace kelpo
 {
+static_assert (MainComponent::numPresets == PluginState::numPresets);
+
 namespace
 {
 void drawSectionLine (juce::Graphics& g, float x1, float y1, float x2, float y2)

@@ -100,6 +100,8 @@ private:
     juce::LookAndFeel_V4* const windowLook;
     juce::Colour panelBackground { SharedColours::neutralGrey };
 
+    // The active parameter (the panel control's record last selected or sent) goes here.
+
 public:
     // The value display of the active parameter (the controls fill it).
     juce::Label parameterName, rawValue, valueText;

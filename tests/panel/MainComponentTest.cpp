@@ -882,15 +882,22 @@ TEST_F (EditTabOnTheSynthesizer, LiveScreenshotsReachTheViewCompressedAndUncompr
     EXPECT_TRUE (view.getCalls().empty());   // the window took the fake view's place
 }
 
-TEST_F (EditTabOnTheSynthesizer, ANoteFromTheKeyboardReachesTheSynthesizerOnChannelTwo)
+TEST_F (EditTabOnTheSynthesizer, KeysAndControllerSlidersReachTheSynthesizerOnChannelTwo)
 {
     tab().keyboardState.noteOn (1, 64, 0.9f);
-    ASSERT_TRUE (sim.waitForChannelMessages (1, test::simulatorDeadlineMs));
-    const auto message = sim.getChannelMessages().front();
-    EXPECT_TRUE (message.isNoteOn());
-    EXPECT_EQ (message.getChannel(), 2);
-    EXPECT_EQ (message.getNoteNumber(), 64);
-    EXPECT_EQ (message.getVelocity(), 64);
+    tab().controllerSliders[1].setValue (99.0, juce::sendNotificationSync);
+    ASSERT_TRUE (sim.waitForChannelMessages (2, test::simulatorDeadlineMs));
+
+    const auto messages = sim.getChannelMessages();
+    EXPECT_TRUE (messages[0].isNoteOn());
+    EXPECT_EQ (messages[0].getChannel(), 2);
+    EXPECT_EQ (messages[0].getNoteNumber(), 64);
+    EXPECT_EQ (messages[0].getVelocity(), 64);
+
+    EXPECT_TRUE (messages[1].isController());
+    EXPECT_EQ (messages[1].getChannel(), 2);
+    EXPECT_EQ (messages[1].getControllerNumber(), 2);
+    EXPECT_EQ (messages[1].getControllerValue(), 99);
 }
 
 TEST_F (EditTabOnTheSynthesizer, ACompressedScreenshotOfTheWrongSizeIsNotDrawn)

@@ -150,10 +150,11 @@ void KelpoEditPluginAudioProcessor::setCurrentProgram (int index)
     if (! juce::isPositiveAndBelow (index, numPrograms))
         return;
 
-    // With an editor open, its Edit tab's patch chooser is to make the selection (its change
-    // handler then sends as the tab's "Send" does); until that tab exists every program
-    // change takes this path. The MIDI thread makes the preset current, sends it and tells
-    // the host; the request is never refused, so no job in the slot can lose it.
+    // With an editor open, the link's timer has its Edit tab's patch chooser select the
+    // program on the message thread, as its user would; this thread only leaves the index
+    // for it, without waiting for the message thread, locking or allocating. The MIDI
+    // thread makes the preset current, sends it and tells the host; the request is never
+    // refused, so no job in the slot can lose it.
     midiProcessor->requestProgram (index);
 }
 

@@ -72,6 +72,9 @@ const juce::String rootTag ("KelpoEditPluginSettings");
 PluginState::PluginState()
     : presetBlocks (new juce::uint8[(size_t) (2 * numPresets * patchSize)] {})
 {
+    for (auto& w : written)
+        w = true;
+
     for (int i = 0; i < numPresets; ++i)
     {
         if (const auto* factoryPatch = FactoryBanks::getPatch (0, i))
@@ -151,19 +154,37 @@ void PluginState::reloadLinkSettings()
 }
 
 //==============================================================================
-juce::uint8* PluginState::getStoredPreset (int index) noexcept
+juce::uint8* PluginState::storedBlock (int index) const noexcept
 {
     return juce::isPositiveAndBelow (index, numPresets) ? presetBlocks.get() + (size_t) index * patchSize : nullptr;
+}
+
+juce::uint8* PluginState::workingBlock (int index) const noexcept
+{
+    return juce::isPositiveAndBelow (index, numPresets) ? presetBlocks.get() + (size_t) (numPresets + index) * patchSize : nullptr;
+}
+
+void PluginState::markWritten (int index) noexcept
+{
+    if (juce::isPositiveAndBelow (index, numPresets))
+        written[index] = true;
+}
+
+juce::uint8* PluginState::getStoredPreset (int index) noexcept
+{
+    markWritten (index);
+    return storedBlock (index);
 }
 
 const juce::uint8* PluginState::getStoredPreset (int index) const noexcept
 {
-    return juce::isPositiveAndBelow (index, numPresets) ? presetBlocks.get() + (size_t) index * patchSize : nullptr;
+    return storedBlock (index);
 }
 
 juce::uint8* PluginState::getWorkingPreset (int index) noexcept
 {
-    return juce::isPositiveAndBelow (index, numPresets) ? presetBlocks.get() + (size_t) (numPresets + index) * patchSize : nullptr;
+    markWritten (index);
+    return workingBlock (index);
 }
 
 juce::String PluginState::getPresetName (int index) const
@@ -239,8 +260,8 @@ void PluginState::makePresetCurrent (int index)
     {
         const juce::ScopedLock lock (presetLock);
         currentIndex = index;
-        std::memcpy (editBuffer, getWorkingPreset (index), (size_t) patchSize);
-        currentModified = std::memcmp (getStoredPreset (index), editBuffer, (size_t) patchSize) != 0;
+        std::memcpy (editBuffer, workingBlock (index), (size_t) patchSize);
+        currentModified = std::memcmp (storedBlock (index), editBuffer, (size_t) patchSize) != 0;
     }
 
     setIntSetting (presetPatchNumber, index);
@@ -255,12 +276,50 @@ void PluginState::selectCurrentPreset (int index)
     setIntSetting (presetPatchNumber, index);
 }
 
+bool PluginState::storeWorkingPreset (int index)
+{
+    if (! juce::isPositiveAndBelow (index, numPresets))
+        return false;
+
+    const juce::ScopedLock lock (presetLock);
+    std::memcpy (getStoredPreset (index), workingBlock (index), (size_t) patchSize);
+    presetsChanged = true;
+    currentModified = true;
+    return true;
+}
+
+bool PluginState::restoreWorkingPreset (int index)
+{
+    if (! juce::isPositiveAndBelow (index, numPresets))
+        return false;
+
+    const juce::ScopedLock lock (presetLock);
+    std::memcpy (getWorkingPreset (index), storedBlock (index), (size_t) patchSize);
+    presetsChanged = true;
+    currentModified = true;
+    return true;
+}
+
+void PluginState::findModifiedPresets (bool* differs)
+{
+    const juce::ScopedLock lock (presetLock);
+
+    for (int i = 0; i < numPresets; ++i)
+    {
+        if (written[i].exchange (false))
+            differsFromStored[i] = std::memcmp (storedBlock (i), workingBlock (i), (size_t) patchSize) != 0;
+
+        if (differs != nullptr)
+            differs[i] = differsFromStored[i];
+    }
+}
+
 void PluginState::refreshEditBuffer()
 {
     const juce::ScopedLock lock (presetLock);
     const auto index = currentIndex.load();
-    std::memcpy (editBuffer, getWorkingPreset (index), (size_t) patchSize);
-    currentModified = std::memcmp (getStoredPreset (index), editBuffer, (size_t) patchSize) != 0;
+    std::memcpy (editBuffer, workingBlock (index), (size_t) patchSize);
+    currentModified = std::memcmp (storedBlock (index), editBuffer, (size_t) patchSize) != 0;
 }
 
 //==============================================================================

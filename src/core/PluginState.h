@@ -91,12 +91,26 @@ public:
         whether it differs from its stored copy. */
     void refreshEditBuffer();
 
+    /** Store: the working copy of preset `index` (0..49) becomes its stored copy; restore:
+        the other way round. Both mark the presets changed and the current one modified,
+        as any change of a preset does; false for an index outside 0..49. The edit buffer
+        is the link's to refresh. */
+    bool storeWorkingPreset (int index);
+    bool restoreWorkingPreset (int index);
+
+    /** Whether each preset's working copy differs from its stored copy, into `differs`
+        (numPresets entries). Only the presets that may have been written since the last
+        call are compared again, each whole under the preset lock. */
+    void findModifiedPresets (bool* differs);
+
     //==============================================================================
     std::unique_ptr<juce::XmlElement> createStateXml() const;
     void restoreFromStateXml (const juce::XmlElement& root);
 
     //==============================================================================
-    /** Direct access to the blocks; hold this lock while using them. */
+    /** Direct access to the blocks; hold this lock while using them. A writable pointer
+        may be written through, so the preset it points into is compared again by the
+        next findModifiedPresets. */
     const juce::CriticalSection& getPresetLock() const noexcept { return presetLock; }
 
     juce::uint8* getStoredPreset (int index) noexcept;
@@ -115,8 +129,17 @@ private:
     void reloadLinkSettings();
     void storeSetting (int id, const juce::String& text);
 
+    juce::uint8* storedBlock (int index) const noexcept;
+    juce::uint8* workingBlock (int index) const noexcept;
+    void markWritten (int index) noexcept;
+
     juce::CriticalSection presetLock;
     std::unique_ptr<juce::uint8[]> presetBlocks;  // stored copies 0..49, then working copies 0..49
+
+    // Set by every way to write a preset, taken by findModifiedPresets; the results are
+    // kept under the preset lock.
+    std::atomic<bool> written[numPresets];
+    bool differsFromStored[numPresets] {};
     juce::uint8 editBuffer[patchSize] {};
     std::atomic<int> currentIndex { 0 };
     LinkSettingsListener* linkSettingsListener = nullptr;

@@ -174,7 +174,9 @@ void HoldingWindowComponent::applySettings()
     if (settingsTab != nullptr)
         settingsTab->loadSettings();
 
-    // The Edit tab takes its auto-page-change and screen-capture toggles here once it has them.
+    if (editTab != nullptr)
+        editTab->applyToggleSettings (pluginState.getBoolSetting (SettingId::liveScreenshot),
+                                      pluginState.getBoolSetting (SettingId::autoPageChange));
 
     // Six hex digits read as ARGB with alpha 0: the default leaves the tabs transparent.
     backgroundColour = juce::Colour::fromString (pluginState.getStringSetting (SettingId::bgColour));
@@ -194,7 +196,8 @@ void HoldingWindowComponent::applyColours (const juce::Colour& background, int s
     for (int i = 0; i < tabs.getNumTabs(); ++i)
         tabs.setTabBackgroundColour (i, background);
 
-    // The Edit tab takes the background for its panel here once it has one.
+    if (editTab != nullptr)
+        editTab->setPanelBackground (background);
 
     const auto colours = screenshotColoursForStyle (screenshotStyle);
     SharedColours::screenshotForeground = colours.first;
@@ -219,7 +222,8 @@ void HoldingWindowComponent::updateControlsFromPatch()
 
 void HoldingWindowComponent::updatePatchList()
 {
-    // The Edit tab rebuilds its patch list here once it has one.
+    if (editTab != nullptr)
+        editTab->updatePatchList (false);
 }
 
 void HoldingWindowComponent::showPortMessage (const juce::String& text, int port)
@@ -273,8 +277,18 @@ void HoldingWindowComponent::tickIndicators()
 
 void HoldingWindowComponent::deliverReply (int kind, const juce::uint8* data, int numBytes)
 {
-    // The Edit tab's replies are dropped until that tab takes them.
-    if (firmwareTab == nullptr || librarianTab == nullptr || data == nullptr || numBytes < 0)
+    if (data == nullptr || numBytes < 0)
+        return;
+
+    if (kind == screenshot)
+    {
+        if (editTab != nullptr)
+            editTab->renderScreenshot (data, numBytes);
+
+        return;
+    }
+
+    if (firmwareTab == nullptr || librarianTab == nullptr)
         return;
 
     switch (kind)
@@ -290,6 +304,11 @@ void HoldingWindowComponent::deliverReply (int kind, const juce::uint8* data, in
         case bulk: firmwareTab->saveDumpToFile (Firmware::bulkDumpKind, data, numBytes); break;
         default: break;
     }
+}
+
+bool HoldingWindowComponent::selectProgram (int index)
+{
+    return editTab != nullptr && editTab->selectProgramFromHost (index);
 }
 
 void HoldingWindowComponent::updateValueDisplay()

@@ -77,6 +77,7 @@ public:
     void tickIndicators() override;
     void deliverReply (int kind, const juce::uint8* data, int numBytes) override;
     void updateValueDisplay() override;
+    bool selectProgram (int index) override;
 
     //==============================================================================
     PluginState& getPluginState() noexcept { return pluginState; }

@@ -22,12 +22,30 @@ public:
     /** MIDI thread: the program has been made current; a newer request stays. */
     void programDone (int index) noexcept { program.compare_exchange_strong (index, noProgram); }
 
+    /** While an editor is open the host's program is selected through it, on the message
+        thread: it waits here until then (the latest one wins). */
+    void requestProgramThroughEditor (int index) noexcept { programForEditor = index; }
+    int getProgramForEditor() const noexcept { return programForEditor.load(); }
+    /** The editor has passed it on; a newer request stays. */
+    void programForEditorDone (int index) noexcept { programForEditor.compare_exchange_strong (index, noProgram); }
+    /** Takes it back for the MIDI thread when no editor will select it. */
+    int takeProgramForEditor() noexcept { return programForEditor.exchange (noProgram); }
+
+    /** The latest program the host asked for that is not current yet, whichever way it
+        goes, or noProgram. */
+    int getProgramAskedFor() const noexcept
+    {
+        const auto viaEditor = programForEditor.load();
+        return viaEditor != noProgram ? viaEditor : program.load();
+    }
+
     void requestEditBufferSend() noexcept { editBufferSend = true; }
     bool isEditBufferSendRequested() const noexcept { return editBufferSend.load(); }
     bool takeEditBufferSend() noexcept { return editBufferSend.exchange (false); }
 
 private:
     std::atomic<int> program { noProgram };
+    std::atomic<int> programForEditor { noProgram };
     std::atomic<bool> editBufferSend { false };
 };
 } // namespace kelpo

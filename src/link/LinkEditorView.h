@@ -25,5 +25,10 @@ public:
         bytes of the picture. */
     virtual void deliverReply (int kind, const juce::uint8* data, int numBytes) = 0;
     virtual void updateValueDisplay() = 0;
+
+    /** The host asked for a program while this view is open: the view selects it as its
+        user would, and the preset is made current. False when the view does not, and the
+        link then makes it current itself. */
+    virtual bool selectProgram (int index) { juce::ignoreUnused (index); return false; }
 };
 } // namespace kelpo

@@ -121,8 +121,42 @@ void MIDIProcessor::drainMessages (RingBuffer& fifo, int itemSize, int source)
 
 void MIDIProcessor::requestProgram (int index)
 {
+    if (editorViewAttached.load())
+    {
+        hostRequests.requestProgramThroughEditor (index);
+
+        if (editorViewAttached.load())
+            return;
+
+        // The view went meanwhile: the program is taken back here unless setEditorView
+        // took it first, so exactly one of the two passes it on.
+        index = hostRequests.takeProgramForEditor();
+
+        if (index == HostRequests::noProgram)
+            return;
+    }
+
+    selectProgram (index);
+}
+
+void MIDIProcessor::selectProgram (int index)
+{
     hostRequests.requestProgram (index);
     wake();
+}
+
+void MIDIProcessor::handProgramToEditor()
+{
+    const auto program = hostRequests.getProgramForEditor();
+
+    if (program == HostRequests::noProgram)
+        return;
+
+    // Passed on before it is cleared, so the host sees its program all along.
+    if (editorView == nullptr || ! editorView->selectProgram (program))
+        selectProgram (program);
+
+    hostRequests.programForEditorDone (program);
 }
 
 void MIDIProcessor::requestEditBufferSend()
@@ -304,6 +338,7 @@ void MIDIProcessor::sendParameterChange (int type, const juce::uint8* nrpn)
 void MIDIProcessor::timerCallback()
 {
     stopTimer();
+    handProgramToEditor();
     timer.tick (editorView);
     startTimer (editorView != nullptr ? timerPeriodMs : timerPeriodWithoutEditorMs);
 }
@@ -311,9 +346,19 @@ void MIDIProcessor::timerCallback()
 void MIDIProcessor::setEditorView (LinkEditorView* view)
 {
     editorView = view;
+    editorViewAttached = view != nullptr;
 
     if (view != nullptr)
+    {
         startTimer (timerPeriodMs);
+        return;
+    }
+
+    // A program the host asked for while the view was open goes to the MIDI thread.
+    const auto program = hostRequests.takeProgramForEditor();
+
+    if (program != HostRequests::noProgram)
+        selectProgram (program);
 }
 
 void MIDIProcessor::synthNrpnQueued()

@@ -82,9 +82,15 @@ public:
 
     /** Any thread: the host's program change. Never refused: the latest program asked for
         wins, and getRequestedProgram answers it until the MIDI thread has made it current
-        (and sent it, and told the host). */
+        (and sent it, and told the host). While an editor's view is open the timer hands
+        it to the view first, which selects it as its user would; it never waits, locks or
+        allocates on the calling thread. */
     void requestProgram (int index);
-    int getRequestedProgram() const noexcept { return hostRequests.getRequestedProgram(); }
+    int getRequestedProgram() const noexcept { return hostRequests.getProgramAskedFor(); }
+
+    /** Any thread: the MIDI thread makes the preset current, sends it and tells the host,
+        as for the host's program change, whatever job is pending. */
+    void selectProgram (int index);
 
     /** Any thread: the host restored its state: the hand-over refreshes the edit buffer
         and the panel from the restored current preset, which goes to the synthesizer once
@@ -158,7 +164,10 @@ private:
     void synthNrpnQueued() override;
     void handleAsyncUpdate() override;
 
+    void handProgramToEditor();
+
     LinkEditorView* editorView = nullptr;   // message thread only
+    std::atomic<bool> editorViewAttached { false };
     bool applyingEditorNRPN = false;
 
     // Made once: the read buffer, as large as the largest FIFO.

@@ -90,10 +90,12 @@ int decodeScreenshot (const juce::uint8* payload, int numBytes, juce::uint8* bit
         }
         else
         {
-            // A literal that is not repeated takes its value as the repeated one does but
-            // moves on by one code only.
+            // A literal without the repeat bit is read with the repeated literal's layout
+            // (code, count, high nibble, low nibble): its count nibble is not used, its
+            // value is written once, and the next code follows its low nibble. Moving on
+            // by one code only would read the literal's own nibbles as codes.
             bitmap[out++] = value;
-            i += 1;
+            i += isLiteral ? 4 : 1;
         }
     }
 

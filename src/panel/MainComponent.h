@@ -1,25 +1,163 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include "editor/CustomLook.h"
+#include "editor/SharedColours.h"
+#include "panel/EditTabLayout.h"
+#include "panel/PanelGraphic.h"
+#include "panel/PresetNames.h"
+#include "panel/ScreenshotPicture.h"
+
+#include <memory>
 
 namespace kelpo
 {
 class HoldingWindowComponent;
+class MIDIProcessor;
+class PluginState;
 
-/** The "Edit" tab: the synthesizer's panel. Empty for now; the window owns it.
-    It reaches the plug-in state, the link and the other tabs through its window. */
-class MainComponent : public juce::Component
+/** The "Edit" tab: the synthesizer's front panel on screen, its preset chooser with
+    store, restore and rename, Send and Request, the picture of the synthesizer's screen,
+    four controller sliders and an on-screen keyboard. The window owns it; it reaches the
+    plug-in state and the link through the window.
+
+    Every job it posts may be refused while another one is pending; a refusal is shown on
+    the output's status line, and the chooser is put back on the current preset, so that
+    what the chooser shows is always what store and restore act on.
+*/
+class MainComponent : public juce::Component,
+                      private juce::Button::Listener,
+                      private juce::ComboBox::Listener,
+                      private juce::MidiKeyboardStateListener,
+                      private juce::Slider::Listener
 {
 public:
+    static constexpr int numPresets = 50;
+    static constexpr int numControllerSliders = EditTabLayout::numControllerSliders;
+    static constexpr int keyboardVelocity = 64;
+    static constexpr const char* busyText = "Already busy sending!";
+
     MainComponent (HoldingWindowComponent* owner, juce::LookAndFeel_V4* look);
     ~MainComponent() override;
 
     HoldingWindowComponent* getOwner() const noexcept { return owner; }
-    juce::LookAndFeel_V4* getLook() const noexcept { return look; }
+
+    // The mouse wheel over the value display steps the active parameter: it comes with
+    // the panel controls (mouseWheelMove).
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    //==============================================================================
+    /** The chooser's texts, "[07] name", with "*" for a preset whose working copy differs
+        from its stored copy. rebuild only on the empty chooser, at construction. */
+    void updatePatchList (bool rebuild);
+
+    /** Paints a picture of the synthesizer's screen (4096 bytes) into screenshotImage in
+        the screenshot colours of now; a shorter one is not drawn. */
+    void renderScreenshot (const juce::uint8* data, int size);
+
+    /** The host's program change, on the message thread: selected through the chooser,
+        whose change then makes the preset current. Never refused (a job would be while
+        another one is pending); a rename in progress ends without being posted. */
+    bool selectProgramFromHost (int index);
+
+    /** Ends a rename, the one place that does: posts the chooser's text as the current
+        preset's new name when asked to and when it changes the name, then shows the
+        list again. Nothing happens when no rename is in progress. */
+    void endRename (bool postTheName);
+
+    /** Posts the module reset of the page of the parameter last sent (module, parameter
+        number and wire value bytes), or reports the refusal. */
+    void resetPage (const juce::uint8 (&lastSentAddress)[4]);
+
+    /** Takes the two settings of the toggles without notification. */
+    void applyToggleSettings (bool liveScreenshot, bool autoPageChange);
+
+    /** The fill of the caption boxes. */
+    void setPanelBackground (juce::Colour colour);
+    juce::Colour getPanelBackground() const noexcept { return panelBackground; }
+
+    bool isRenaming() const noexcept { return renaming; }
 
 private:
     HoldingWindowComponent* const owner;
-    juce::LookAndFeel_V4* const look;
+
+public:
+    //==============================================================================
+    // The panel controls' state (they are created with this tab and read and set these).
+    juce::int32 activeModule = 1;
+    char renameBuffer[PresetNames::renameBufferSize] {};
+
+private:
+    CustomLook panelLook { CustomLook::redPointer };
+
+public:
+    juce::MidiKeyboardState keyboardState;
+    juce::MidiKeyboardComponent keyboard { keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard };
+
+private:
+    juce::LookAndFeel_V4* const windowLook;
+    juce::Colour panelBackground { SharedColours::neutralGrey };
+
+    // The active parameter (the panel control's record last selected or sent) goes here.
+
+public:
+    // The value display of the active parameter (the controls fill it).
+    juce::Label parameterName, rawValue, valueText;
+    juce::uint8 egModeFlags[5] {};
+    juce::TextButton sendButton, requestButton;
+
+    const int screenshotPixelSize = 4;
+    /** The one picture the screenshot view shows; drawn into, never replaced. */
+    juce::Image screenshotImage { juce::Image::ARGB, ScreenshotPicture::width * screenshotPixelSize,
+                                  ScreenshotPicture::height * screenshotPixelSize, true };
+
+    std::unique_ptr<juce::DrawableButton> logoButton;
+    std::unique_ptr<juce::ImageComponent> screenshotView;
+    juce::uint8 egChoice = 255;
+    juce::uint8 lfoChoice = 0;
+    juce::TextButton screenCaptureButton, autoPageChangeButton;
+
+    // The 56 panel controls go here, in creation order, before the caption boxes.
+
+    juce::OwnedArray<PanelGraphic> graphics;
+    juce::TextButton plusButton, minusButton, plusPlusButton, minusMinusButton;
+    juce::TextButton renameButton;
+    juce::TextButton storeButton, restoreButton;
+    juce::TextButton resetPageButton, resetButton;
+    juce::ComboBox patchChooser;
+
+private:
+    bool renaming = false;
+
+public:
+    juce::Slider controllerSliders[numControllerSliders];
+
+private:
+    void buttonClicked (juce::Button*) override;
+    void comboBoxChanged (juce::ComboBox*) override;
+    void handleNoteOn (juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity) override;
+    void handleNoteOff (juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity) override;
+    void sliderValueChanged (juce::Slider*) override;
+
+    void beginRename();
+    juce::String typedText() const;
+    void sendSelectedPreset();
+    void storeSelectedPreset();
+    void restoreSelectedPreset();
+    /** Posts a job; a refusal is reported on the output's status line. */
+    bool postOrReport (int type, const juce::uint8* data, int numBytes);
+    void reportBusy();
+    void putChooserOnCurrentPreset();
+    void queueChannelMessage (juce::uint8 status, int data1, int data2);
+    int selectedPresetIndex() const;
+
+    PluginState* state() const noexcept;
+    MIDIProcessor* link() const noexcept;
+
+    bool selectingForHost = false;
+    bool modified[numPresets] {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

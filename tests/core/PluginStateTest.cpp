@@ -7,6 +7,7 @@
 #include "link/MIDIProcessor.h"
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -216,4 +217,73 @@ TEST (PluginStatePresets, ASaveDuringRenamesNeverCatchesAHalfWrittenRecord)
     renamer.join();
     EXPECT_EQ (invalid, 0);
 }
+TEST (PluginStatePresets, StoreAndRestoreCopyOnePresetsWorkingCopyToItsStoredOneAndBack)
+{
+    PluginState state;
+    state.presetsChanged = false;
+    state.currentModified = false;
+    state.getWorkingPreset (4)[700] ^= 0x0F;
+    const std::vector<juce::uint8> edited (state.getWorkingPreset (4), state.getWorkingPreset (4) + 4096);
+
+    ASSERT_TRUE (state.storeWorkingPreset (4));
+    EXPECT_EQ (std::memcmp (state.getStoredPreset (4), edited.data(), 4096), 0);
+    EXPECT_TRUE (state.presetsChanged.load());
+    EXPECT_TRUE (state.currentModified.load());
+
+    state.getWorkingPreset (4)[800] ^= 0x0F;
+    state.presetsChanged = false;
+    ASSERT_TRUE (state.restoreWorkingPreset (4));
+    EXPECT_EQ (std::memcmp (state.getWorkingPreset (4), edited.data(), 4096), 0);
+    EXPECT_TRUE (state.presetsChanged.load());
+
+    for (const auto index : { -1, 50 })
+    {
+        EXPECT_FALSE (state.storeWorkingPreset (index));
+        EXPECT_FALSE (state.restoreWorkingPreset (index));
+    }
+}
+
+TEST (PluginStatePresets, ModifiedPresetsAreTheOnesWhoseWorkingCopyDiffers)
+{
+    PluginState state;
+    bool differs[PluginState::numPresets];
+    state.findModifiedPresets (differs);
+
+    for (int i = 0; i < PluginState::numPresets; ++i)
+        EXPECT_FALSE (differs[i]) << i;
+
+    // Every way of writing a preset is seen: through its block, a store, a restore, a
+    // rename, a restored state.
+    state.getWorkingPreset (7)[1000] ^= 1;
+    state.getStoredPreset (8)[1000] ^= 1;
+    state.findModifiedPresets (differs);
+    EXPECT_TRUE (differs[7]);
+    EXPECT_TRUE (differs[8]);
+    EXPECT_FALSE (differs[9]);
+
+    state.storeWorkingPreset (7);
+    state.restoreWorkingPreset (8);
+    state.findModifiedPresets (differs);
+    EXPECT_FALSE (differs[7]);
+    EXPECT_FALSE (differs[8]);
+
+    state.makePresetCurrent (12);
+    {
+        const juce::ScopedLock lock (state.getPresetLock());
+        state.getCurrentPreset()[2000] ^= 1;
+    }
+    state.findModifiedPresets (differs);
+    EXPECT_TRUE (differs[12]);
+
+    state.storePreset (12, validPatch ("Stored          ", 3).data());
+    state.findModifiedPresets (differs);
+    EXPECT_FALSE (differs[12]);
+
+    // A rename writes both copies alike.
+    state.getWorkingPreset (20)[3000] ^= 1;
+    state.changePresetName (20, "Both");
+    state.findModifiedPresets (differs);
+    EXPECT_TRUE (differs[20]);
+}
+
 } // namespace kelpo

@@ -87,6 +87,9 @@ TEST (ReplyDecoding, RunLengthCodes)
         { "a repeat of 16", { 0xF9 }, Bytes (16, 0xFF), 16 },
         { "a literal once, counted 0", { 0x0F, 0x5A }, { 0xA5 }, 1 },
         { "a repeated literal", { 0x2F, 0x3C }, { 0xC3, 0xC3, 0xC3 }, 3 },
+        // Code 7 without the repeat bit: the repeated literal's layout, its count unused,
+        // written once; the next code (1) follows its low nibble.
+        { "a literal without its repeat bit", { 0x97, 0x5A, 0x01 }, { 0xA5, 0xFF, 0x00 }, 3 },
     };
 
     for (const auto& c : cases)

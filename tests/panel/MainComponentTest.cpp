@@ -622,26 +622,32 @@ TEST_F (EditTab, PaintsSectionLinesAndCaptionBoxesInThePanelBackground)
     const auto box = tab.graphics[0]->boxFor (1004.0f / 10000.0f, 748.0f / 10000.0f);
     EXPECT_EQ (image.getPixelAt ((int) box.getX() + 1, (int) box.getY() + 1).getARGB(), 0xFF3366AAu);
 
-    if (PanelArtwork::captionDocument (0).isEmpty())
-        EXPECT_TRUE (tab.graphics[0]->isFallback());
-    else
-        EXPECT_FALSE (tab.graphics[0]->isFallback());
+    EXPECT_FALSE (tab.graphics[0]->isFallback());
 }
 
-TEST_F (EditTab, WithoutItsDrawingsTheLogoAndCaptionsShowTheirFallbackTexts)
+TEST_F (EditTab, TheLogoAndEveryCaptionShowTheirDrawings)
 {
     auto& tab = open();
 
-    if (! PanelArtwork::logoDocument().isEmpty())
-        GTEST_SKIP() << "the artwork is there";
+    EXPECT_EQ (dynamic_cast<juce::DrawableText*> (tab.logoButton->getNormalImage()), nullptr);
 
-    auto* text = dynamic_cast<juce::DrawableText*> (tab.logoButton->getNormalImage());
-    ASSERT_NE (text, nullptr);
-    EXPECT_EQ (text->getText(), "Image N/A!");
+    for (auto* graphic : tab.graphics)
+        EXPECT_FALSE (graphic->isFallback());
+}
 
-    auto* caption = dynamic_cast<const juce::DrawableText*> (&tab.graphics[3]->getDrawable());
-    ASSERT_NE (caption, nullptr);
-    EXPECT_EQ (caption->getText(), "Image not found!");
+TEST (EditTabCaption, ADrawingThatCannotBeParsedShowsImageNotFound)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    const char notSvg[] = "<svg this is not";
+
+    for (auto* data : { static_cast<const void*> (notSvg), static_cast<const void*> (nullptr) })
+    {
+        PanelGraphic graphic (data, data == nullptr ? 0 : (int) sizeof (notSvg), 3320.0f, 1428.5714f);
+        EXPECT_TRUE (graphic.isFallback());
+        auto* caption = dynamic_cast<const juce::DrawableText*> (&graphic.getDrawable());
+        ASSERT_NE (caption, nullptr);
+        EXPECT_EQ (caption->getText(), "Image not found!");
+    }
 }
 
 //==============================================================================

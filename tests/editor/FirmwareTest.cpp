@@ -12,6 +12,7 @@
 #include "support/MessagePump.h"
 #include "support/SimulatedKelpo6.h"
 #include "support/SimulatorLinkTest.h"
+#include "support/ChangingFileReader.h"
 
 #include <cstring>
 #include <memory>
@@ -420,27 +421,6 @@ TEST_F (FirmwareTab, AWindowClosedWhileASaveDialogWaitsWritesNothing)
 //==============================================================================
 namespace
 {
-/** Changes the file between the reader's size check and its read. */
-class ChangingReader : public FileReader
-{
-public:
-    enum class Change { removed, shrunk };
-
-    ChangingReader (SizeRange sizes, Change c) : FileReader (sizes), change (c) {}
-
-protected:
-    void sizeChecked (const juce::File& file) override
-    {
-        if (change == Change::removed)
-            file.deleteFile();
-        else
-            file.replaceWithData ("short", 5);
-    }
-
-private:
-    Change change;
-};
-
 /** The tab in a window of the link on the simulated synthesizer. */
 struct FirmwareFlows : test::SimulatorLinkTest
 {
@@ -586,12 +566,12 @@ TEST_F (FirmwareFlows, ABackupRequestedIsDeliveredByTheTimerAndSavedEqualToTheSy
 
 TEST_F (FirmwareFlows, AFileThatVanishesOrShrinksAfterItsSizeCheckSendsNothingAndIsReported)
 {
-    for (auto change : { ChangingReader::Change::removed, ChangingReader::Change::shrunk })
+    for (auto change : { test::ChangingFileReader::Change::removed, test::ChangingFileReader::Change::shrunk })
     {
         for (auto kind : allKinds)
         {
             SCOPED_TRACE (juce::String ((int) change) + " " + juce::String ((int) kind));
-            tab().setReaderMaker ([change] (FileReader::SizeRange sizes) { return std::make_unique<ChangingReader> (sizes, change); });
+            tab().setReaderMaker ([change] (FileReader::SizeRange sizes) { return std::make_unique<test::ChangingFileReader> (sizes, change); });
             const auto file = write ("changing", imageOf (kind, 3));
             sim.clearLog();
 

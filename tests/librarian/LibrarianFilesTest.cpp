@@ -1,4 +1,5 @@
 #include "librarian/LibrarianTestSupport.h"
+#include "support/ChangingFileReader.h"
 
 #include <csignal>
 #include <sys/stat.h>
@@ -11,26 +12,6 @@ namespace
 using namespace test;
 using Kind = FakeDialogSeam::Kind;
 
-/** Changes the file between the reader's size check and its read. */
-class ChangingReader : public FileReader
-{
-public:
-    enum class Change { removed, shrunk };
-
-    ChangingReader (SizeRange sizes, Change c) : FileReader (sizes), change (c) {}
-
-protected:
-    void sizeChecked (const juce::File& file) override
-    {
-        if (change == Change::removed)
-            file.deleteFile();
-        else
-            file.replaceWithData ("short", 5);
-    }
-
-private:
-    Change change;
-};
 
 struct FileCase
 {
@@ -207,9 +188,9 @@ TEST_F (LibrarianFiles, AFileThatVanishesOrShrinksAfterItsSizeCheckIsReportedAnd
 {
     fillAll (3);
 
-    for (auto change : { ChangingReader::Change::removed, ChangingReader::Change::shrunk })
+    for (auto change : { test::ChangingFileReader::Change::removed, test::ChangingFileReader::Change::shrunk })
     {
-        tab().setReaderMaker ([change] (FileReader::SizeRange sizes) { return std::make_unique<ChangingReader> (sizes, change); });
+        tab().setReaderMaker ([change] (FileReader::SizeRange sizes) { return std::make_unique<test::ChangingFileReader> (sizes, change); });
 
         for (const auto& c : everyKind)
         {
@@ -326,3 +307,4 @@ TEST_F (LibrarianFiles, ARecordWithoutItsMagicLoadsAsAnEmptySlot)
     EXPECT_EQ (dialogs.numUnanswered(), 0);
 }
 } // namespace kelpo
+#include "support/ChangingFileReader.h"

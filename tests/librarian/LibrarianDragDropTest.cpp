@@ -1,4 +1,5 @@
 #include "librarian/LibrarianTestSupport.h"
+#include "panel/MainComponent.h"
 
 namespace kelpo
 {
@@ -77,6 +78,9 @@ TEST_F (LibrarianDrops, ABankSlotDroppedOnThePresetsListBecomesThePresetUnderThe
         EXPECT_EQ (working (c.preset), slotBytes (tab(), patches, slot));
         EXPECT_EQ (tab().getRowCaption (presetList, c.preset), LibrarianTables::rowCaption (c.preset, ("Rec 500-" + juce::String (slot)).paddedRight (' ', 16)));
         EXPECT_EQ (window->patchListUpdates, updates + 1);
+        EXPECT_EQ (window->getEditTab()->patchChooser.getItemText (c.preset),
+                   juce::String::formatted ("[%02d] ", c.preset + 1) + state().getPresetName (c.preset));
+        EXPECT_TRUE (state().getPresetName (c.preset).startsWith ("Rec 500-" + juce::String (slot)));
     }
 
     // Outside the list's width nothing lands.

@@ -6,8 +6,8 @@
 
 namespace kelpo
 {
-CustomListBox::CustomListBox (PatchPatternSequence& ownerTab, ListKind kind, const juce::String& componentName)
-    : juce::ListBox (componentName, nullptr),
+CustomListBox::CustomListBox (PatchPatternSequence& ownerTab, ListKind kind, const juce::String& name)
+    : juce::ListBox (name, nullptr),
       owner (ownerTab),
       listKind (kind)
 {
@@ -27,13 +27,13 @@ int CustomListBox::getNumRows()
     return owner.getNumListRows (listKind);
 }
 
-void CustomListBox::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected)
+void CustomListBox::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool rowIsSelected)
 {
     const auto textColour = isColourSpecified (juce::ListBox::textColourId) || getLookAndFeel().isColourSpecified (juce::ListBox::textColourId)
                                 ? findColour (juce::ListBox::textColourId)
                                 : juce::Colours::black;
 
-    if (selected)
+    if (rowIsSelected)
     {
         g.fillAll (SharedColours::highlightYellow);
         g.setColour (juce::Colours::black);
@@ -53,9 +53,9 @@ void CustomListBox::paintListBoxItem (int row, juce::Graphics& g, int width, int
     g.drawText (entry->text, 5, 0, width, height, juce::Justification::centredLeft, true);
 }
 
-void CustomListBox::selectedRowsChanged (int lastRowSelected)
+void CustomListBox::selectedRowsChanged (int lastRow)
 {
-    owner.listRowSelected (listKind, lastRowSelected);
+    owner.listRowSelected (listKind, lastRow);
 }
 
 juce::var CustomListBox::getDragSourceDescription (const juce::SparseSet<int>& rows)

@@ -16,7 +16,7 @@ class CustomListBox : public juce::ListBox,
                       public juce::DragAndDropTarget
 {
 public:
-    CustomListBox (PatchPatternSequence& owner, ListKind kind, const juce::String& componentName);
+    CustomListBox (PatchPatternSequence& owner, ListKind kind, const juce::String& name);
     ~CustomListBox() override;
 
     ListKind getListKind() const noexcept { return listKind; }
@@ -35,8 +35,8 @@ public:
     int dropTargetRowAt (juce::Point<int> position) const noexcept;
 
     int getNumRows() override;
-    void paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected) override;
-    void selectedRowsChanged (int lastRowSelected) override;
+    void paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool rowIsSelected) override;
+    void selectedRowsChanged (int lastRow) override;
 
     // A drag is carried by the tab; a release on the list's background deselects nothing.
     void mouseDrag (const juce::MouseEvent&) override {}

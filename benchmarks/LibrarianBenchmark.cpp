@@ -38,7 +38,9 @@ void loadAndSendSequenceBank (benchmark::State& state)
     file.getFile().replaceWithData (bank.data(), bank.size());
 
     const auto encoded = (double) SysExCodec::encodedSize (sequenceBankSize);
-    const auto scheduleSeconds = encoded / fastestRate;
+    // Paced SysEx data falls due at twice its byte time after a 20 ms start (its running
+    // offset counts as its position too); only the firmware goes out at the nominal rate.
+    const auto scheduleSeconds = 0.020 + 2.0 * encoded / fastestRate;
 
     std::atomic<juce::int64> received { 0 };
     std::atomic<double> lastArrivalMs { 0.0 };

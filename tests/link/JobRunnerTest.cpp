@@ -369,6 +369,36 @@ TEST_F (JobsFirmware, AnImageGoesOutInPacketsOfSixtyFourBytesUnchanged)
     }
 }
 
+TEST_F (JobsFirmware, EachPacketFallsDueAtTheByteTimeOfThePacketsBeforeIt)
+{
+    state().setIntSetting (MIDIsendRate, 7);   // 3044 bytes a second
+    const auto image = sevenBitImage (200, 9);
+    const auto expected = firmwarePackets (image);
+    const auto start = rig.clock.getMillisecondCounter();
+
+    std::vector<juce::uint32> due;
+    juce::uint32 before = 0;
+
+    for (const auto& packet : expected)
+    {
+        due.push_back (start + 20 + (juce::uint32) (1000.0 * before / 3044));
+        before += (juce::uint32) packet.size();
+    }
+
+    ASSERT_TRUE (post (MidiJob::sendFirmware, image));
+    waitForAWholePass();
+
+    // One millisecond at a time, so that each arrival is stamped with its due time.
+    while (rig.clock.getMillisecondCounter() != due.back())
+        ASSERT_TRUE (rig.advance (1));
+
+    std::vector<juce::uint32> times;
+    for (const auto& a : rig.takeArrivals())
+        times.push_back (a.time);
+
+    EXPECT_EQ (times, due);
+}
+
 TEST_F (JobsFirmware, AnImageThatCannotBeSentIsRefusedAndNothingGoesOut)
 {
     auto withHighByte = sevenBitImage (1024, 1);

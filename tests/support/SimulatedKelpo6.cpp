@@ -1,5 +1,9 @@
 #include "support/SimulatedKelpo6.h"
 
+#include "core/PluginState.h"
+#include "core/Records.h"
+#include "link/PatchParameterMap.h"
+
 #include <algorithm>
 #include <array>
 
@@ -573,9 +577,18 @@ void SimulatedKelpo6::handleChannelMessage (const Bytes& message)
         case 98: nrpnInProgress.parameter = message[2]; break;
         case 6:  nrpnInProgress.msb = message[2]; break;
         case 38:
+        {
             nrpnInProgress.lsb = message[2];
             nrpn.push_back (nrpnInProgress);
+
+            // The device's edit buffer follows every parameter it hears.
+            const juce::uint8 entry[4] { (juce::uint8) nrpnInProgress.module, (juce::uint8) nrpnInProgress.parameter,
+                                         (juce::uint8) nrpnInProgress.msb, (juce::uint8) nrpnInProgress.lsb };
+
+            if (patch.size() == (size_t) PluginState::patchSize && PatchParameterMap::writeNrpn (patch.data(), entry))
+                Records::renewHeader (patch.data(), Records::patch);
             break;
+        }
         default: break;
     }
 }

@@ -84,6 +84,7 @@ TEST_F (EditTabPanelOnTheSynthesizer, AKnobTurnedChangesTheSynthesizersPatchAtIt
 {
     sim.setPatch (presetWithLpf1Frequency (state().getCurrentIndex(), 0));
     sim.clearLog();
+    sim.setAppliesNrpnToPatch (true);
 
     tab().findControl (24)->getMainSlider()->setValue (2500.0, juce::sendNotificationSync);
     ASSERT_TRUE (sim.waitForNrpn (1, test::simulatorDeadlineMs));

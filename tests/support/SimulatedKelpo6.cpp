@@ -358,6 +358,12 @@ SimulatedKelpo6::Bytes SimulatedKelpo6::getSequenceBank (int bank) const
                                          : makeRecordBank (kelpo6::sequenceMagic, kelpo6::sequenceSize, kelpo6::sequencesPerBank, bank, "Sequence");
 }
 
+void SimulatedKelpo6::setAppliesNrpnToPatch (bool shouldApply)
+{
+    const juce::ScopedLock sl (stateLock);
+    appliesNrpnToPatch = shouldApply;
+}
+
 void SimulatedKelpo6::setScreenshotRaw (bool shouldSendRaw)
 {
     const juce::ScopedLock sl (stateLock);
@@ -580,6 +586,9 @@ void SimulatedKelpo6::handleChannelMessage (const Bytes& message)
         {
             nrpnInProgress.lsb = message[2];
             nrpn.push_back (nrpnInProgress);
+
+            if (! appliesNrpnToPatch)
+                break;
 
             // The device's edit buffer follows every parameter it hears.
             const juce::uint8 entry[4] { (juce::uint8) nrpnInProgress.module, (juce::uint8) nrpnInProgress.parameter,

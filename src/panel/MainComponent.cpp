@@ -652,16 +652,17 @@ void MainComponent::applyValues (PanelControl& control, const PanelPatchReader::
 void MainComponent::sendParameter (PanelParameter& record)
 {
     // An edit ends a rename; the name typed so far is not posted.
-    if (renaming)
+    const bool endsARename = renaming;
+
+    if (endsARename)
     {
-        endRename (false);
+        endRename (false);   // shows the list again
     }
     else
     {
         if (patchChooser.isTextEditable())
             patchChooser.setEditableText (false);
 
-        updatePatchList (false);
         renameButton.setToggleState (false, juce::dontSendNotification);
     }
 
@@ -679,7 +680,12 @@ void MainComponent::sendParameter (PanelParameter& record)
     setEditChoices (choices);
 
     if (! resolved.send)
+    {
+        if (! endsARename)
+            updatePatchList (false);
+
         return;
+    }
 
     if (! record.fixedAddress)
     {
@@ -698,6 +704,11 @@ void MainComponent::sendParameter (PanelParameter& record)
 
     if (auto* midi = link())
         midi->sendParameterChange (MidiJob::queueEditorNrpn, resolved.message.data());
+
+    // After the send: the list costs about a millisecond, and the edit reaches the working
+    // copy (and its "*") only once the MIDI thread has taken it.
+    if (! endsARename)
+        updatePatchList (false);
 }
 
 void MainComponent::updateControlsFromPatch()

@@ -158,11 +158,30 @@ TEST_F (EditTabPanelThreads, RefreshesAndKnobMovesWhileTheMidiThreadWritesTheEdi
         link.postJob (MidiJob::refreshPanel, nullptr, 0);
     };
 
-    std::atomic<bool> writerDone { false };
+    // Each round the writer waits until the panel shows its value, so that every round
+    // crosses a refresh of the edit buffer by the MIDI thread with the tab's reads of it.
+    constexpr int rounds = 20;
+    std::atomic<int> shown { -1 };
+    std::atomic<bool> writerDone { false }, writerTimedOut { false };
+
     std::thread writer ([&]
     {
-        for (int i = 0; i < 300; ++i)
-            writeFrequency (1000 + i % 2);
+        for (int i = 0; i < rounds && ! writerTimedOut.load(); ++i)
+        {
+            writeFrequency (1000 + i);
+            const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+
+            while (shown.load() != 1000 + i)
+            {
+                if (juce::Time::getMillisecondCounter() > deadline)
+                {
+                    writerTimedOut = true;
+                    break;
+                }
+
+                std::this_thread::yield();
+            }
+        }
 
         writerDone = true;
     });
@@ -170,16 +189,20 @@ TEST_F (EditTabPanelThreads, RefreshesAndKnobMovesWhileTheMidiThreadWritesTheEdi
     auto* knob = tab.findControl (23)->getMainSlider();
     int moves = 0;
 
-    while (! writerDone.load() || moves < 50)
+    while (! writerDone.load())
     {
-        tab.updateControlsFromPatch();
-        knob->setValue ((double) (moves % 100), juce::sendNotificationSync);
-        ++moves;
+        // One message, the timer's among them: a tick hands the edit buffer back to the
+        // MIDI thread, and the tab reads it again at once, outside the hand-over.
         int looks = 0;
-        test::pumpMessagesUntil ([&] { return looks++ > 0; });   // one message, the timer's among them
+        test::pumpMessagesUntil ([&] { return looks++ > 0; });
+
+        tab.updateControlsFromPatch();
+        shown = shownLpf1Frequency (tab);
+        knob->setValue ((double) (moves++ % 100), juce::sendNotificationSync);
     }
 
     writer.join();
+    ASSERT_FALSE (writerTimedOut.load());
 
     // Whatever came between, the last patch written is the one the panel ends on.
     writeFrequency (2222);

@@ -6,6 +6,7 @@
 #include "editor/HoldingWindowComponent.h"
 #include "link/MIDIProcessor.h"
 #include "link/MidiJob.h"
+#include "librarian/PatchPatternSequence.h"
 #include "panel/MainComponent.h"
 #include "support/MessagePump.h"
 
@@ -637,6 +638,17 @@ TEST_F (EditTabPanel, APanelEditMovesTheHostParameterOfItsAddress)
 
     moveKnob (24, 3000);
     EXPECT_EQ (parameter->get(), 3000);
+}
+
+TEST_F (EditTabPanel, ThePatchListShowsANewNameInTheLibrariansPresetsListToo)
+{
+    state().changePresetName (4, "Renamed Here");
+    tab().updatePatchList (false);
+
+    auto* librarian = window->getLibrarianTab();
+    ASSERT_NE (librarian, nullptr);
+    EXPECT_TRUE (librarian->getRowCaption (presetList, 4).contains ("Renamed Here"));
+    EXPECT_TRUE (tab().patchChooser.getItemText (4).contains ("Renamed Here"));
 }
 
 TEST_F (EditTabPanel, TheControlsAreBuiltInListOrderWithTheirLooksAndLaidOutOnThePanel)

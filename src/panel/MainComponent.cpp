@@ -705,8 +705,8 @@ void MainComponent::sendParameter (PanelParameter& record)
     if (auto* midi = link())
         midi->sendParameterChange (MidiJob::queueEditorNrpn, resolved.message.data());
 
-    // After the send: the list costs about a millisecond, and the edit reaches the working
-    // copy (and its "*") only once the MIDI thread has taken it.
+    // After the send, so that the edit leaves at once: the list takes a while, and the
+    // working copy (with its "*") follows only once the MIDI thread has taken the edit.
     if (! endsARename)
         updatePatchList (false);
 }
@@ -755,8 +755,8 @@ void MainComponent::restoreParameterFromPatch (PanelParameter& record, bool seco
         std::memcpy (patch, s->getStoredPreset (s->getCurrentIndex()), sizeof (patch));
     }
 
-    // The LFO and envelope whose values the panel shows stay the ones restored: the stored
-    // copy may choose others.
+    // The values put back are those of the LFO and envelope the panel shows, not of the
+    // ones the stored copy may choose.
     const PanelPatchReader reader (patch, sizeof (patch), activeModule, editChoices());
     const auto& main = control->parameters[mainSlider];
     const auto values = reader.restoreValues (control->getControlNumber(), main.fixedAddress, main.moduleNumber,

@@ -148,7 +148,6 @@ public:
     /** The panel control's record last selected or sent. */
     PanelParameter* activeParameter = nullptr;
 
-public:
     // The value display of the active parameter (the controls fill it).
     juce::Label parameterName, rawValue, valueText;
     juce::uint8 egModeFlags[5] {};

@@ -665,12 +665,8 @@ TEST_F (EditTabPanel, TheControlsAreBuiltInListOrderWithTheirLooksAndLaidOutOnTh
         const auto kind = c->getKind();
         const bool red = kind == PanelControlKind::levelKnob || kind == PanelControlKind::modulationAmount
                          || kind == PanelControlKind::depthKnob;
-        auto* expectedLook = red ? static_cast<juce::LookAndFeel*> (nullptr) : static_cast<juce::LookAndFeel*> (&window->getLook());
-
-        if (! red)
-            EXPECT_EQ (&c->getIcon().getLookAndFeel(), expectedLook);
-        else
-            EXPECT_NE (&c->getIcon().getLookAndFeel(), &window->getLook());
+        // The red-pointer look is the tab's own; the others draw with the window's.
+        EXPECT_EQ (&c->getIcon().getLookAndFeel() == &window->getLook(), ! red);
 
         EXPECT_EQ (c->getIcon().getParentComponent(), &t);
         EXPECT_FALSE (c->getIcon().getBounds().isEmpty());

@@ -50,7 +50,7 @@ tsan_filter+=":AllocationCounter*:SynthInput*"
 tsan_filter+=":SimulatedKelpo6*:VirtualMidiPortSystem*:TimerHandOver*:Jobs*:Replies*:EditBufferHandOver*:HostRequests*:Processor.Quick*:Processor.AProgramChange*"
 tsan_filter+=":EditorWindowAsTheLinksView*:SettingsTabDeviceLists*:EditorWindowOpenClose*"
 tsan_filter+=":FirmwareFlows*:EachKind/FirmwareRestore*:LibrarianThreads*"
-tsan_filter+=":EditTabHostProgram*:EditTabOnTheSynthesizer*"
+tsan_filter+=":EditTabHostProgram*:EditTabOnTheSynthesizer*:EditTabPanelOnTheSynthesizer*:EditTabPanelThreads*"
 tsan_tests="$tsan_build/tests/KelpoEditTests"
 tsan_log="$tsan_build/tsan-tests.log"
 

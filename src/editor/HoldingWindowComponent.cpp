@@ -217,7 +217,8 @@ void HoldingWindowComponent::setDefaultPath (const juce::String& path)
 //==============================================================================
 void HoldingWindowComponent::updateControlsFromPatch()
 {
-    // The Edit tab reads the edit buffer here once it has a panel; until then it is handed back unread.
+    if (editTab != nullptr)
+        editTab->updateControlsFromPatch();
 }
 
 void HoldingWindowComponent::updatePatchList()
@@ -313,7 +314,8 @@ bool HoldingWindowComponent::selectProgram (int index)
 
 void HoldingWindowComponent::updateValueDisplay()
 {
-    // The Edit tab's value display updates here once it has one.
+    if (editTab != nullptr)
+        editTab->updateValueDisplay();
 }
 
 //==============================================================================

@@ -5,7 +5,12 @@
 #include "link/MIDIProcessor.h"
 #include "link/MidiJob.h"
 #include "link/StatusLines.h"
+#include "librarian/PatchPatternSequence.h"
 #include "panel/PanelArtwork.h"
+#include "panel/ParameterAddressResolver.h"
+#include "panel/ValueDisplayFormatter.h"
+
+#include <cstring>
 
 namespace kelpo
 {
@@ -76,12 +81,17 @@ MainComponent::MainComponent (HoldingWindowComponent* ownerWindow, juce::LookAnd
         graphics.add (new PanelGraphic (document.getData(), (int) document.getSize(), centre.x, centre.y));
     }
 
-    // The 56 panel controls are created here; the first one's main parameter becomes the
-    // active parameter.
+    for (int i = 0; i < PanelCatalogue::numControls; ++i)
+    {
+        const auto number = PanelCatalogue::controlAtListIndex (i);
+        const auto b = PanelCatalogue::panelBounds (number);
+        controls.add (new PanelControl (*this, number, { b.x, b.y, b.width, b.height }));
+    }
+
+    activeParameter = &controls.getFirst()->parameters[mainSlider];
 
     // The panel shows the edit buffer once the link has refreshed it.
-    if (auto* midi = link())
-        midi->postJob (MidiJob::refreshPanel, nullptr, 0);
+    requestPanelRefresh();
 
     for (auto* label : { &valueText, &rawValue, &parameterName })
     {
@@ -173,15 +183,21 @@ MainComponent::MainComponent (HoldingWindowComponent* ownerWindow, juce::LookAnd
     addAndMakeVisible (keyboard);
     keyboardState.addListener (this);
 
-    // The panel controls take their looks here: panelLook for the level, amount and depth
-    // knobs, windowLook for the others.
+    for (auto* control : controls)
+    {
+        const auto kind = control->getKind();
+        const bool redPointer = kind == PanelControlKind::levelKnob || kind == PanelControlKind::modulationAmount
+                                || kind == PanelControlKind::depthKnob;
+        control->setLookAndFeel (redPointer ? static_cast<juce::LookAndFeel*> (&panelLook) : windowLook);
+    }
 
     updatePatchList (true);
 
     if (auto* s = state())
         patchChooser.setSelectedId (s->getCurrentIndex() + 1, juce::dontSendNotification);
 
-    // The controls load the edit buffer here.
+    // What the edit buffer holds now; the refresh asked for above follows it up.
+    updateControlsFromPatch();
 
     if (auto* s = state())
         applyToggleSettings (s->getBoolSetting (SettingId::liveScreenshot), s->getBoolSetting (SettingId::autoPageChange));
@@ -190,6 +206,10 @@ MainComponent::MainComponent (HoldingWindowComponent* ownerWindow, juce::LookAnd
 MainComponent::~MainComponent()
 {
     keyboardState.removeListener (this);
+
+    // The controls' widgets are children of this tab, and some draw with panelLook.
+    activeParameter = nullptr;
+    controls.clear();
 
     for (auto* component : std::initializer_list<juce::Component*> { &valueText, &rawValue, &parameterName, &screenCaptureButton,
                                                                     &autoPageChangeButton, &patchChooser })
@@ -229,7 +249,8 @@ void MainComponent::resized()
     place (restoreButton, layout.restoreButton);
     place (renameButton, layout.renameButton);
 
-    // The panel controls lay themselves out here, on the same panel size.
+    for (auto* control : controls)
+        control->layout (layout.panelWidth, layout.panelHeight);
 
     place (sendButton, layout.sendButton);
     place (requestButton, layout.requestButton);
@@ -285,7 +306,9 @@ void MainComponent::updatePatchList (bool rebuild)
             patchChooser.setText (text, juce::dontSendNotification);
     }
 
-    // The librarian's list of the presets follows here.
+    // Built after this tab: absent while this tab is being built.
+    if (auto* librarian = owner != nullptr ? owner->getLibrarianTab() : nullptr)
+        librarian->refreshPresetList();
 }
 
 void MainComponent::applyToggleSettings (bool liveScreenshot, bool autoPageChange)
@@ -423,10 +446,57 @@ void MainComponent::buttonClicked (juce::Button* button)
         else
             endRename (true);
     }
+    else if (button == &plusButton || button == &minusButton)
+    {
+        stepActiveParameter (button == &plusButton ? 1 : -1);
+    }
+    else if (button == &plusPlusButton || button == &minusMinusButton)
+    {
+        if (activeParameter != nullptr)
+            stepActiveParameter (button == &plusPlusButton ? activeParameter->coarseStep : -activeParameter->coarseStep);
+    }
+    else if (button == &resetButton)
+    {
+        resetActiveParameter();
+    }
+    else if (button == &resetPageButton)
+    {
+        if (auto* p = activeParameter)
+        {
+            // The address of its last send: a record that was never sent has a fixed one.
+            const juce::uint8 address[4] { (juce::uint8) p->moduleNumber, (juce::uint8) p->parameterNumber,
+                                           p->wireMsb, p->wireLsb };
+            resetPage (address);
+        }
+    }
+}
 
-    // "+", "-", "++", "--" and "reset" step or reset the active parameter and send it, and
-    // "reset page" calls resetPage with the active parameter's last sent address: they are
-    // handled here together with the panel controls.
+void MainComponent::stepActiveParameter (int delta)
+{
+    if (auto* p = activeParameter)
+    {
+        // At a bound the value stays and is sent all the same.
+        p->setValue (p->value + delta);
+        sendParameter (*p);
+    }
+}
+
+void MainComponent::resetActiveParameter()
+{
+    if (auto* p = activeParameter)
+    {
+        p->setValue (p->defaultValue);
+        sendParameter (*p);
+    }
+}
+
+void MainComponent::mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
+{
+    // The label passes the wheel up to this tab; the event names where it turned.
+    if (event.originalComponent != &valueText || valueText.getText().isEmpty())
+        return;
+
+    stepActiveParameter (wheel.deltaY > 0.0f ? 1 : -1);
 }
 
 void MainComponent::sendSelectedPreset()
@@ -543,6 +613,191 @@ juce::String MainComponent::typedText() const
             return label->getText (true);
 
     return patchChooser.getText();
+}
+
+//==============================================================================
+PanelControl* MainComponent::findControl (int controlNumber) const noexcept
+{
+    for (auto* control : controls)
+        if (control->getControlNumber() == controlNumber)
+            return control;
+
+    return nullptr;
+}
+
+PanelEditChoices MainComponent::editChoices() const noexcept
+{
+    PanelEditChoices choices;
+    choices.lfoChoice = lfoChoice;
+    choices.egChoice = egChoice;
+    std::copy (std::begin (egModeFlags), std::end (egModeFlags), choices.egModeFlags.begin());
+    return choices;
+}
+
+void MainComponent::setEditChoices (const PanelEditChoices& choices) noexcept
+{
+    lfoChoice = choices.lfoChoice;
+    egChoice = choices.egChoice;
+    std::copy (choices.egModeFlags.begin(), choices.egModeFlags.end(), std::begin (egModeFlags));
+}
+
+void MainComponent::applyValues (PanelControl& control, const PanelPatchReader::ControlValues& values)
+{
+    // Control 46's sync combo must follow its frequency knob, which it may disable.
+    for (auto role : { mainSlider, secondSlider, firstCombo, secondCombo, toggle })
+        if (values.has (role))
+            control.parameters[role].setValue (values.get (role));
+}
+
+void MainComponent::sendParameter (PanelParameter& record)
+{
+    // An edit ends a rename; the name typed so far is not posted.
+    const bool endsARename = renaming;
+
+    if (endsARename)
+    {
+        endRename (false);   // shows the list again
+    }
+    else
+    {
+        if (patchChooser.isTextEditable())
+            patchChooser.setEditableText (false);
+
+        renameButton.setToggleState (false, juce::dontSendNotification);
+    }
+
+    ParameterAddressResolver::Record plain;
+    plain.controlNumber = record.controlNumber;
+    plain.role = record.role;
+    plain.fixedAddress = record.fixedAddress;
+    plain.unsignedWire = record.unsignedWire;
+    plain.moduleNumber = record.moduleNumber;
+    plain.parameterNumber = record.parameterNumber;
+    plain.value = record.value;
+
+    auto choices = editChoices();
+    const auto resolved = ParameterAddressResolver::resolve (plain, activeModule, choices);
+    setEditChoices (choices);
+
+    if (! resolved.send)
+    {
+        if (! endsARename)
+            updatePatchList (false);
+
+        return;
+    }
+
+    if (! record.fixedAddress)
+    {
+        record.moduleNumber = resolved.moduleNumber;
+        record.parameterNumber = resolved.parameterNumber;
+
+        // An envelope toggle carries the whole flags byte; its button keeps showing its own bit.
+        if (resolved.value != record.value)
+        {
+            record.value = resolved.value;
+            record.updateWire();
+        }
+    }
+
+    activeParameter = &record;
+
+    if (auto* midi = link())
+        midi->sendParameterChange (MidiJob::queueEditorNrpn, resolved.message.data());
+
+    // After the send, so that the edit leaves at once: the list takes a while, and the
+    // working copy (with its "*") follows only once the MIDI thread has taken the edit.
+    if (! endsARename)
+        updatePatchList (false);
+}
+
+void MainComponent::updateControlsFromPatch()
+{
+    auto* s = state();
+
+    if (s == nullptr)
+        return;
+
+    // Whole, under the lock its writers hold: the link may be refreshing it right now when
+    // this runs outside its hand-over.
+    juce::uint8 patch[PluginState::patchSize];
+
+    {
+        const juce::ScopedLock lock (s->getPresetLock());
+        std::memcpy (patch, s->getEditBuffer(), sizeof (patch));
+    }
+
+    // The toggles send both mode bits at once: the flags must be the patch's own.
+    const auto choices = PanelPatchReader::choicesOf (patch, sizeof (patch), activeModule, editChoices());
+    setEditChoices (choices);
+
+    const PanelPatchReader reader (patch, sizeof (patch), activeModule, choices);
+
+    for (auto* control : controls)
+    {
+        const auto& main = control->parameters[mainSlider];
+        applyValues (*control, reader.refreshValues (control->getControlNumber(), main.moduleNumber, main.parameterNumber));
+    }
+}
+
+void MainComponent::restoreParameterFromPatch (PanelParameter& record, bool second)
+{
+    auto* s = state();
+    auto* control = findControl (record.controlNumber);
+
+    if (s == nullptr || control == nullptr)
+        return;
+
+    juce::uint8 patch[PluginState::patchSize];
+
+    {
+        const juce::ScopedLock lock (s->getPresetLock());
+        std::memcpy (patch, s->getStoredPreset (s->getCurrentIndex()), sizeof (patch));
+    }
+
+    // The values put back are those of the LFO and envelope the panel shows, not of the
+    // ones the stored copy may choose.
+    const PanelPatchReader reader (patch, sizeof (patch), activeModule, editChoices());
+    const auto& main = control->parameters[mainSlider];
+    const auto values = reader.restoreValues (control->getControlNumber(), main.fixedAddress, main.moduleNumber,
+                                              main.parameterNumber, second);
+
+    if (values.isEmpty())
+        return;
+
+    applyValues (*control, values);
+
+    // The caller sends the knob's record; a restored clock division is sent here, as the
+    // division (the knob then sends nothing while the division shows).
+    if (values.roleToSend >= 0 && values.roleToSend != record.role)
+        sendParameter (control->parameters[values.roleToSend]);
+}
+
+void MainComponent::updateValueDisplay()
+{
+    const auto* p = activeParameter;
+
+    if (p == nullptr)
+        return;
+
+    const auto itemText = p->comboBox != nullptr ? p->comboBox->getText() : juce::String();
+    const auto texts = ValueDisplayFormatter::format (p->value, p->moduleNumber, p->parameterNumber, itemText, p->name);
+
+    valueText.setText (texts.value, juce::dontSendNotification);
+    rawValue.setText (texts.rawValue, juce::dontSendNotification);
+    parameterName.setText (texts.name, juce::dontSendNotification);
+}
+
+bool MainComponent::postProgramChange (juce::uint8 program)
+{
+    return postOrReport (MidiJob::sendProgramChange, &program, 1);
+}
+
+void MainComponent::requestPanelRefresh()
+{
+    // Sets the link's two refresh flags and wakes its thread; never refused.
+    if (auto* midi = link())
+        midi->postJob (MidiJob::refreshPanel, nullptr, 0);
 }
 
 //==============================================================================

@@ -5,7 +5,11 @@
 #include "editor/CustomLook.h"
 #include "editor/SharedColours.h"
 #include "panel/EditTabLayout.h"
+#include "panel/PanelControl.h"
+#include "panel/PanelControlOwner.h"
+#include "panel/PanelEditChoices.h"
 #include "panel/PanelGraphic.h"
+#include "panel/PanelPatchReader.h"
 #include "panel/PresetNames.h"
 #include "panel/ScreenshotPicture.h"
 
@@ -27,6 +31,7 @@ class PluginState;
     what the chooser shows is always what store and restore act on.
 */
 class MainComponent : public juce::Component,
+                      public PanelControlOwner,
                       private juce::Button::Listener,
                       private juce::ComboBox::Listener,
                       private juce::MidiKeyboardStateListener,
@@ -43,10 +48,49 @@ public:
 
     HoldingWindowComponent* getOwner() const noexcept { return owner; }
 
-    // The mouse wheel over the value display steps the active parameter: it comes with
-    // the panel controls (mouseWheelMove).
+    /** The wheel over the value display steps the active parameter by one and sends it. */
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
+
+    //==============================================================================
+    // The panel controls' owner.
+    juce::Component& getPanelComponent() override { return *this; }
+
+    /** Resolves the record's address (active module, chosen LFO and envelope, the mode
+        flags of the envelope toggles) unless it is fixed, writes it back into the record,
+        makes the record the active parameter and sends it as the editor's NRPN. A rename in
+        progress ends without being posted. A record that addresses nothing now (controls 45
+        and 46 while a patch chooses an LFO the panel cannot reach) sends nothing. */
+    void sendParameter (PanelParameter&) override;
+
+    /** Puts one record back to the stored copy of the current preset (the LFO and envelope
+        stay those the panel shows); a clock-sync division is restored, and sent, as the
+        division. */
+    void restoreParameterFromPatch (PanelParameter&, bool second) override;
+
+    /** The active parameter's name, raw value and value in the synthesizer's units. */
+    void updateValueDisplay() override;
+
+    int getActiveModule() const override { return activeModule; }
+    void setActiveModule (int moduleNumber) override { activeModule = moduleNumber; }
+    PanelParameter* getActiveParameter() const override { return activeParameter; }
+    void setActiveParameter (PanelParameter* p) override { activeParameter = p; }
+    bool postProgramChange (juce::uint8 program) override;
+    void requestPanelRefresh() override;
+    int getNumPanelControls() const override { return controls.size(); }
+    PanelControl* getPanelControl (int index) const override { return controls[index]; }
+
+    /** The control of a number 1..56, or nullptr. */
+    PanelControl* findControl (int controlNumber) const noexcept;
+
+    /** Sets every control from the edit buffer (a copy taken whole under the preset lock),
+        with the LFO and envelope choices and every envelope's mode flags of the active
+        module's block. */
+    void updateControlsFromPatch();
+
+    /** The LFO, envelope and mode flags the shared controls edit now. */
+    PanelEditChoices editChoices() const noexcept;
 
     //==============================================================================
     /** The chooser's texts, "[07] name", with "*" for a preset whose working copy differs
@@ -100,9 +144,10 @@ private:
     juce::LookAndFeel_V4* const windowLook;
     juce::Colour panelBackground { SharedColours::neutralGrey };
 
-    // The active parameter (the panel control's record last selected or sent) goes here.
-
 public:
+    /** The panel control's record last selected or sent. */
+    PanelParameter* activeParameter = nullptr;
+
     // The value display of the active parameter (the controls fill it).
     juce::Label parameterName, rawValue, valueText;
     juce::uint8 egModeFlags[5] {};
@@ -119,7 +164,9 @@ public:
     juce::uint8 lfoChoice = 0;
     juce::TextButton screenCaptureButton, autoPageChangeButton;
 
-    // The 56 panel controls go here, in creation order, before the caption boxes.
+    /** The 56 panel controls in the catalogue's list order. Their widgets are children of
+        this tab and some take panelLook: they go first as the tab goes. */
+    juce::OwnedArray<PanelControl> controls;
 
     juce::OwnedArray<PanelGraphic> graphics;
     juce::TextButton plusButton, minusButton, plusPlusButton, minusMinusButton;
@@ -140,6 +187,11 @@ private:
     void handleNoteOn (juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity) override;
     void handleNoteOff (juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity) override;
     void sliderValueChanged (juce::Slider*) override;
+
+    void stepActiveParameter (int delta);
+    void resetActiveParameter();
+    void setEditChoices (const PanelEditChoices&) noexcept;
+    static void applyValues (PanelControl&, const PanelPatchReader::ControlValues&);
 
     void beginRename();
     juce::String typedText() const;

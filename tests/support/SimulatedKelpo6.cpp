@@ -1,5 +1,9 @@
 #include "support/SimulatedKelpo6.h"
 
+#include "core/PluginState.h"
+#include "core/Records.h"
+#include "link/PatchParameterMap.h"
+
 #include <algorithm>
 #include <array>
 
@@ -354,6 +358,12 @@ SimulatedKelpo6::Bytes SimulatedKelpo6::getSequenceBank (int bank) const
                                          : makeRecordBank (kelpo6::sequenceMagic, kelpo6::sequenceSize, kelpo6::sequencesPerBank, bank, "Sequence");
 }
 
+void SimulatedKelpo6::setAppliesNrpnToPatch (bool shouldApply)
+{
+    const juce::ScopedLock sl (stateLock);
+    appliesNrpnToPatch = shouldApply;
+}
+
 void SimulatedKelpo6::setScreenshotRaw (bool shouldSendRaw)
 {
     const juce::ScopedLock sl (stateLock);
@@ -573,9 +583,21 @@ void SimulatedKelpo6::handleChannelMessage (const Bytes& message)
         case 98: nrpnInProgress.parameter = message[2]; break;
         case 6:  nrpnInProgress.msb = message[2]; break;
         case 38:
+        {
             nrpnInProgress.lsb = message[2];
             nrpn.push_back (nrpnInProgress);
+
+            if (! appliesNrpnToPatch)
+                break;
+
+            // The device's edit buffer follows every parameter it hears.
+            const juce::uint8 entry[4] { (juce::uint8) nrpnInProgress.module, (juce::uint8) nrpnInProgress.parameter,
+                                         (juce::uint8) nrpnInProgress.msb, (juce::uint8) nrpnInProgress.lsb };
+
+            if (patch.size() == (size_t) PluginState::patchSize && PatchParameterMap::writeNrpn (patch.data(), entry))
+                Records::renewHeader (patch.data(), Records::patch);
             break;
+        }
         default: break;
     }
 }

@@ -110,6 +110,10 @@ public:
     Bytes getMemory() const;
     Bytes getFirmware() const;
 
+    /** While on, every NRPN heard is written into the patch, as the device's edit buffer
+        takes it (the header renewed); off at first, so that the patch stays what was sent. */
+    void setAppliesNrpnToPatch (bool shouldApply);
+
     /** Answers screenshot requests uncompressed (0x28) instead of compressed (0x2B). */
     void setScreenshotRaw (bool shouldSendRaw);
 
@@ -182,6 +186,7 @@ private:
     Bytes patch, pattern, sequence, setup, info, screen, memory, firmware;
     std::map<int, Bytes> patchBanks, patternBanks, sequenceBanks;
     bool screenshotRaw = false;
+    bool appliesNrpnToPatch = false;
 
     std::optional<ReplyFaults> nextReplyFaults;
     bool holdReplies = false;

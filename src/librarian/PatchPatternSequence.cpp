@@ -616,5 +616,19 @@ void PatchPatternSequence::resized()
 
     bankListBox.updateContent();
     presetListBox.updateContent();
+
+    // The lists were filled and their rows selected before they had a size, which scrolled
+    // each selected row to the top of an empty view. At the first real size they start from
+    // their first row again, with the selected row in view.
+    if (! listsPlaced && ! bankListBox.getBounds().isEmpty())
+    {
+        listsPlaced = true;
+
+        for (auto* list : { &bankListBox, &presetListBox })
+        {
+            list->getViewport()->setViewPosition (0, 0);
+            list->scrollToEnsureRowIsOnscreen (list->getSelectedRow());
+        }
+    }
 }
 } // namespace kelpo

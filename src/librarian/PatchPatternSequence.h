@@ -53,6 +53,9 @@ private:
 
     ReaderMaker makeReader;
 
+    // Set at the first layout that gives the lists a size.
+    bool listsPlaced = false;
+
 public:
     PatchPatternSequence (HoldingWindowComponent* owner, juce::LookAndFeel_V4* look);
     ~PatchPatternSequence() override;

@@ -64,6 +64,11 @@ TEST_F (LibrarianTab, AFreshTabShowsFiftyEmptySlotsTheFirstSelectedAndThePresets
     for (int i : { 0, 8, 9, 49 })
         EXPECT_EQ (tab().getRowCaption (presetList, i), LibrarianTables::rowCaption (i, state().getPresetName (i)));
 
+    // Both lists show their first row at the top: the selections made before the tab had
+    // its size leave them unscrolled.
+    EXPECT_EQ (tab().bankListBox.getViewport()->getViewPositionY(), 0);
+    EXPECT_EQ (tab().presetListBox.getViewport()->getViewPositionY(), 0);
+
     EXPECT_EQ (tab().bankListBox.getName(), "patchPatternSeq");
     EXPECT_EQ (tab().presetListBox.getName(), "presets");
     EXPECT_EQ (tab().getName(), "Patch/Pattern/Sequence");

@@ -12,6 +12,7 @@
 #include "panel/MainComponent.h"
 #include "support/LinkTestRig.h"
 #include "support/MessagePump.h"
+#include "support/EditorWindowOpener.h"
 
 #include <memory>
 
@@ -20,15 +21,6 @@ namespace kelpo
 namespace
 {
 using Lamp = LinkEditorView::Lamp;
-
-std::unique_ptr<HoldingWindowComponent> openWindow (KelpoEditPluginAudioProcessor& processor)
-{
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
-    auto* window = dynamic_cast<HoldingWindowComponent*> (editor.get());
-    EXPECT_NE (window, nullptr);
-    editor.release();
-    return std::unique_ptr<HoldingWindowComponent> (window);
-}
 
 /** A window on a plain plug-in instance; the screenshot colours, which are global, are put
     back afterwards. */
@@ -43,7 +35,7 @@ struct EditorWindow : ::testing::Test
 
     HoldingWindowComponent& open()
     {
-        window = openWindow (processor);
+        window = test::openEditorWindow (processor);
         return *window;
     }
 
@@ -122,7 +114,7 @@ TEST (EditorWindowSize, FollowsTheStoredChoiceOnlyWhenTheWindowOpens)
         SCOPED_TRACE (c.choice);
         KelpoEditPluginAudioProcessor processor;
         processor.pluginState.setIntSetting (pluginGUIsize, c.choice);
-        auto window = openWindow (processor);
+        auto window = test::openEditorWindow (processor);
         EXPECT_EQ (window->getWidth(), c.width);
         EXPECT_EQ (window->getHeight(), c.height);
 
@@ -419,7 +411,7 @@ TEST (EditorWindowTooltips, ExistOnlyWhenSwitchedOnAsTheWindowOpens)
         SCOPED_TRACE (on);
         KelpoEditPluginAudioProcessor processor;
         processor.pluginState.setBoolSetting (toolTips, on);
-        auto window = openWindow (processor);
+        auto window = test::openEditorWindow (processor);
         EXPECT_EQ (window->getTooltipWindow() != nullptr, on);
         EXPECT_EQ (window->getSettingsTab()->tooltipToggle.getToggleState(), on);
 
@@ -437,7 +429,7 @@ TEST (EditorWindowAsTheLinksView, StatusLinesLampsAndTheJobSlotReachItThroughThe
     test::LinkTestRig rig;
     auto& link = rig.link();
     rig.getProcessor().pluginState.setBoolSetting (autoConnectKelpo, false);
-    auto window = openWindow (rig.getProcessor());
+    auto window = test::openEditorWindow (rig.getProcessor());
 
     link.statusLines.write (dawInput, "from the link");
     ASSERT_TRUE (test::pumpMessagesUntil ([&] { return window->getStatusLabel (dawInput).getText() == "DAW INPUT: from the link"; }));
@@ -459,7 +451,7 @@ TEST (EditorWindowAsTheLinksView, AClosedWindowIsNoLongerCalled)
 {
     test::LinkTestRig rig (false);
     auto& link = rig.link();
-    auto window = openWindow (rig.getProcessor());
+    auto window = test::openEditorWindow (rig.getProcessor());
     ASSERT_TRUE (test::pumpMessagesUntil ([&] { return window->getPendingLamp().getToggleState() || link.isJobPending(); }));
     window.reset();
 

@@ -8,6 +8,7 @@
 #include "link/MIDIProcessor.h"
 #include "support/LinkTestRig.h"
 #include "support/MessagePump.h"
+#include "support/EditorWindowOpener.h"
 
 #include <functional>
 #include <map>
@@ -17,15 +18,6 @@ namespace kelpo
 {
 namespace
 {
-std::unique_ptr<HoldingWindowComponent> openWindow (KelpoEditPluginAudioProcessor& processor)
-{
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
-    auto* window = dynamic_cast<HoldingWindowComponent*> (editor.get());
-    EXPECT_NE (window, nullptr);
-    editor.release();
-    return std::unique_ptr<HoldingWindowComponent> (window);
-}
-
 /** Every stored setting, key by key: what a window may have written shows as a difference. */
 std::map<juce::String, juce::String> storedSettings (PluginState& state)
 {
@@ -47,7 +39,7 @@ void pumpForAWhile()
 
 struct SettingsTab : ::testing::Test
 {
-    SettingsTab() { window = openWindow (processor); }
+    SettingsTab() { window = test::openEditorWindow (processor); }
 
     ~SettingsTab() override
     {
@@ -260,7 +252,7 @@ TEST (SettingsTabWindows, OpeningAndClosingAWindowWritesNothingBack)
 
         for (int round = 0; round < 2; ++round)
         {
-            auto window = openWindow (processor);
+            auto window = test::openEditorWindow (processor);
             pumpForAWhile();
             window->applySettings();
             pumpForAWhile();
@@ -326,7 +318,7 @@ TEST (SettingsTabDeviceLists, BelongToTheLinkAndOutliveEveryWindow)
     for (int round = 0; round < 3; ++round)
     {
         SCOPED_TRACE (round);
-        auto window = openWindow (rig.getProcessor());
+        auto window = test::openEditorWindow (rig.getProcessor());
         auto* tab = window->getSettingsTab();
         EXPECT_EQ (tab->inputDeviceList, input);
         EXPECT_EQ (tab->outputDeviceList, output);
@@ -348,7 +340,7 @@ TEST (SettingsTabDeviceLists, BelongToTheLinkAndOutliveEveryWindow)
     EXPECT_EQ (output->getNumSelectedRows(), 1);
 
     // And the next window shows them again, with their selection.
-    auto window = openWindow (rig.getProcessor());
+    auto window = test::openEditorWindow (rig.getProcessor());
     EXPECT_EQ (output->getParentComponent(), window->getSettingsTab());
     EXPECT_EQ (output->getNumSelectedRows(), 1);
 }

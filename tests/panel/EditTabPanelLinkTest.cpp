@@ -9,6 +9,7 @@
 #include "panel/MainComponent.h"
 #include "support/MessagePump.h"
 #include "support/SimulatorLinkTest.h"
+#include "support/EditorWindowOpener.h"
 
 #include <atomic>
 #include <cstring>
@@ -22,15 +23,6 @@ namespace
 using Bytes = std::vector<juce::uint8>;
 
 constexpr int lpf1Block = 208 + 108 * 23;   // module 24's block in a patch record
-
-std::unique_ptr<HoldingWindowComponent> openWindow (KelpoEditPluginAudioProcessor& processor)
-{
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
-    auto* window = dynamic_cast<HoldingWindowComponent*> (editor.get());
-    EXPECT_NE (window, nullptr);
-    editor.release();
-    return std::unique_ptr<HoldingWindowComponent> (window);
-}
 
 void writeInt32 (juce::uint8* at, juce::int32 v)
 {
@@ -53,7 +45,7 @@ int shownLpf1Frequency (MainComponent& tab)
 /** The Edit tab of a window on the simulated synthesizer. */
 struct EditTabPanelOnTheSynthesizer : test::SimulatorLinkTest
 {
-    EditTabPanelOnTheSynthesizer() { window = openWindow (rig.getProcessor()); }
+    EditTabPanelOnTheSynthesizer() { window = test::openEditorWindow (rig.getProcessor()); }
     ~EditTabPanelOnTheSynthesizer() override { window.reset(); }
 
     MainComponent& tab() { return *window->getEditTab(); }
@@ -140,7 +132,7 @@ struct EditTabPanelThreads : ::testing::Test
 
 TEST_F (EditTabPanelThreads, RefreshesAndKnobMovesWhileTheMidiThreadWritesTheEditBuffer)
 {
-    window = openWindow (processor);
+    window = test::openEditorWindow (processor);
     auto& tab = *window->getEditTab();
     auto& state = processor.pluginState;
     auto& link = *processor.midiProcessor;

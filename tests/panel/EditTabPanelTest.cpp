@@ -9,6 +9,7 @@
 #include "librarian/PatchPatternSequence.h"
 #include "panel/MainComponent.h"
 #include "support/MessagePump.h"
+#include "support/EditorWindowOpener.h"
 
 #include <array>
 #include <cstring>
@@ -37,15 +38,6 @@ struct Patch
     static int slot (int module, int s) { return block (module) + 60 + 6 * s; }
 };
 
-std::unique_ptr<HoldingWindowComponent> openWindow (KelpoEditPluginAudioProcessor& processor)
-{
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
-    auto* window = dynamic_cast<HoldingWindowComponent*> (editor.get());
-    EXPECT_NE (window, nullptr);
-    editor.release();
-    return std::unique_ptr<HoldingWindowComponent> (window);
-}
-
 juce::MouseEvent mouseEventOn (juce::Component& c)
 {
     const auto centre = c.getLocalBounds().getCentre().toFloat();
@@ -70,7 +62,7 @@ struct EditTabPanel : ::testing::Test
 {
     EditTabPanel()
     {
-        window = openWindow (processor);
+        window = test::openEditorWindow (processor);
         window->setSize (1024, 788);
         link().stopMidiThread();
         sent();

@@ -13,6 +13,7 @@
 #include "support/AllocationCounter.h"
 #include "support/MessagePump.h"
 #include "support/SimulatorLinkTest.h"
+#include "support/EditorWindowOpener.h"
 
 #include <cstring>
 #include <memory>
@@ -24,15 +25,6 @@ namespace kelpo
 namespace
 {
 using Bytes = std::vector<juce::uint8>;
-
-std::unique_ptr<HoldingWindowComponent> openWindow (KelpoEditPluginAudioProcessor& processor)
-{
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
-    auto* window = dynamic_cast<HoldingWindowComponent*> (editor.get());
-    EXPECT_NE (window, nullptr);
-    editor.release();
-    return std::unique_ptr<HoldingWindowComponent> (window);
-}
 
 void resetScreenshotColours()
 {
@@ -70,7 +62,7 @@ struct EditTab : ::testing::Test
     /** Opens the window and lets the timer's first tick show the patch list. */
     MainComponent& open()
     {
-        window = openWindow (processor);
+        window = test::openEditorWindow (processor);
         EXPECT_TRUE (test::pumpMessagesUntil ([&] { return ! state().presetsChanged.load(); }));
         return *window->getEditTab();
     }
@@ -816,7 +808,7 @@ TEST (EditTabHostProgram, ChangesWhileTheEditorOpensAndClosesEndOnTheLastOne)
 
     for (int round = 0; round < 20 || ! hostDone.load(); ++round)
     {
-        auto window = openWindow (processor);
+        auto window = test::openEditorWindow (processor);
         test::pumpMessagesUntil ([&] { return false; }, 5);
         window.reset();
     }
@@ -834,7 +826,7 @@ struct EditTabOnTheSynthesizer : test::SimulatorLinkTest
 {
     EditTabOnTheSynthesizer()
     {
-        window = openWindow (rig.getProcessor());
+        window = test::openEditorWindow (rig.getProcessor());
     }
 
     ~EditTabOnTheSynthesizer() override

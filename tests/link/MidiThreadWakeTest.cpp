@@ -56,11 +56,29 @@ TEST (MIDIThreadWake, NoWakeIsLostBetweenTwoThreads)
     constexpr int rounds = 20000;
     std::atomic<int> lost { 0 };
 
+    // A wait may end early without a wake (a signal, or a spurious return of the futex):
+    // only a wake that never comes within the deadline is lost.
+    auto wokenWithin = [] (MidiThreadWake& wake, juce::uint32 deadlineMs)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + deadlineMs;
+
+        for (;;)
+        {
+            const auto now = juce::Time::getMillisecondCounter();
+
+            if (now >= end)
+                return false;
+
+            if (wake.wait ((int) (end - now)))
+                return true;
+        }
+    };
+
     std::thread worker ([&]
     {
         for (int i = 0; i < rounds && lost.load() == 0; ++i)
         {
-            if (! toWorker.wait (20000))
+            if (! wokenWithin (toWorker, 20000))
                 ++lost;
 
             toTest.wake();
@@ -71,7 +89,7 @@ TEST (MIDIThreadWake, NoWakeIsLostBetweenTwoThreads)
     {
         toWorker.wake();
 
-        if (! toTest.wait (20000))
+        if (! wokenWithin (toTest, 20000))
             ++lost;
     }
 

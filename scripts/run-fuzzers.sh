@@ -9,7 +9,7 @@ top="$(cd "$(dirname "$0")/.." && pwd)"
 fuzz_build="$top/build-fuzz"
 jobs="${KELPO_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 seconds="${KELPO_FUZZ_SECONDS:-60}"
-targets=(SavedStateFuzzer ReplyReceiveFuzzer NrpnAssemblyFuzzer RecordsFuzzer)
+targets=(SavedStateFuzzer ReplyReceiveFuzzer NrpnAssemblyFuzzer RecordsFuzzer PanelPatchFuzzer)
 
 # Only the fuzz targets and the seed writer are built (see KELPO_FUZZ).
 fuzz_started=$SECONDS
@@ -39,6 +39,7 @@ declare -A seed_folder=(
     [ReplyReceiveFuzzer]=replies
     [NrpnAssemblyFuzzer]=nrpn
     [RecordsFuzzer]=records
+    [PanelPatchFuzzer]=records
 )
 
 failed=0

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include "panel/PanelArtwork.h"
+#include "panel/PanelParameterRole.h"
 
 namespace kelpo
 {
@@ -17,17 +18,6 @@ enum class PanelControlKind : int
     depthKnob = 5,
     presetButton = 10,
     inert = 20
-};
-
-/** Index and role of a parameter record within its control. */
-enum PanelParameterRole : int
-{
-    mainSlider = 0,
-    secondSlider = 1,
-    firstCombo = 2,
-    toggle = 3,
-    secondCombo = 4,
-    numPanelParameterRoles = 5
 };
 
 /** The radio group of a control's icon. The groups are per parent, and every icon is a

@@ -8,9 +8,6 @@ namespace kelpo
 {
 namespace
 {
-using Role = int;
-constexpr Role mainSlider = 0, secondSlider = 1, firstCombo = 2, toggle = 3, secondCombo = 4;
-
 constexpr int largestKnobValue = 4095;
 constexpr int largestPitchKnobValue = 12000;
 constexpr juce::uint8 modeBits = 3;      // restart and repeat; the synthesizer knows no others

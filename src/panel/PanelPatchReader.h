@@ -1,6 +1,7 @@
 #pragma once
 
 #include "panel/PanelEditChoices.h"
+#include "panel/PanelParameterRole.h"
 
 #include <array>
 #include <cstddef>
@@ -17,7 +18,7 @@ namespace kelpo
 class PanelPatchReader
 {
 public:
-    static constexpr int numRoles = 5;      // mainSlider, secondSlider, firstCombo, toggle, secondCombo
+    static constexpr int numRoles = numPanelParameterRoles;
     static constexpr int patchSize = 4096;
 
     /** Values for the records of one control, by role; a role not set is left as it is.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "panel/PanelEditChoices.h"
+#include "panel/PanelParameterRole.h"
 
 #include <array>
 
@@ -15,9 +16,6 @@ namespace kelpo
 class ParameterAddressResolver
 {
 public:
-    /** Roles of a record within its control (its index there). */
-    enum Role { mainSlider = 0, secondSlider = 1, firstCombo = 2, toggle = 3, secondCombo = 4 };
-
     struct Record
     {
         int controlNumber = 0;

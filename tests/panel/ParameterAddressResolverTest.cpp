@@ -13,7 +13,7 @@ namespace kelpo
 namespace
 {
 using R = ParameterAddressResolver;
-constexpr int main = R::mainSlider, second = R::secondSlider, combo = R::firstCombo, toggle = R::toggle, combo2 = R::secondCombo;
+constexpr int main = mainSlider, second = secondSlider, combo = firstCombo, toggle = PanelParameterRole::toggle, combo2 = secondCombo;
 constexpr int moduleEg = 255;
 
 PanelEditChoices choicesWith (juce::uint8 lfo, juce::uint8 eg, std::array<juce::uint8, 5> flags = {})

@@ -72,8 +72,9 @@ const juce::String rootTag ("KelpoEditPluginSettings");
 PluginState::PluginState()
     : presetBlocks (new juce::uint8[(size_t) (2 * numPresets * patchSize)] {})
 {
-    for (auto& w : written)
-        w = true;
+    // At 1, against results derived at 0: each is derived at its first use.
+    for (auto& w : writes)
+        w = 1;
 
     for (int i = 0; i < numPresets; ++i)
     {
@@ -167,7 +168,21 @@ juce::uint8* PluginState::workingBlock (int index) const noexcept
 void PluginState::markWritten (int index) noexcept
 {
     if (juce::isPositiveAndBelow (index, numPresets))
-        written[index] = true;
+        ++writes[index];
+}
+
+bool PluginState::storedPresetIsValid (int index) const
+{
+    // The checksum runs over the whole record: only again once the preset may have changed.
+    const auto count = writes[index].load();
+
+    if (validityCheckedAt[index] != count)
+    {
+        storedIsValid[index] = Records::isValid (storedBlock (index), Records::patch);
+        validityCheckedAt[index] = count;
+    }
+
+    return storedIsValid[index];
 }
 
 juce::uint8* PluginState::getStoredPreset (int index) noexcept
@@ -193,8 +208,7 @@ juce::String PluginState::getPresetName (int index) const
         return "?";
 
     const juce::ScopedLock lock (presetLock);
-    const auto* record = getStoredPreset (index);
-    return Records::isValid (record, Records::patch) ? Records::getPatchName (record) : juce::String (" ");
+    return storedPresetIsValid (index) ? Records::getPatchName (storedBlock (index)) : juce::String (" ");
 }
 
 void PluginState::changePresetName (int index, const juce::String& name)
@@ -306,8 +320,13 @@ void PluginState::findModifiedPresets (bool* differs)
 
     for (int i = 0; i < numPresets; ++i)
     {
-        if (written[i].exchange (false))
+        const auto count = writes[i].load();
+
+        if (comparedAt[i] != count)
+        {
             differsFromStored[i] = std::memcmp (storedBlock (i), workingBlock (i), (size_t) patchSize) != 0;
+            comparedAt[i] = count;
+        }
 
         if (differs != nullptr)
             differs[i] = differsFromStored[i];

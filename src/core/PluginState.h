@@ -132,14 +132,20 @@ private:
     juce::uint8* storedBlock (int index) const noexcept;
     juce::uint8* workingBlock (int index) const noexcept;
     void markWritten (int index) noexcept;
+    /** Whether stored preset `index` (0..49) is a valid patch record; the preset lock is held. */
+    bool storedPresetIsValid (int index) const;
 
     juce::CriticalSection presetLock;
     std::unique_ptr<juce::uint8[]> presetBlocks;  // stored copies 0..49, then working copies 0..49
 
-    // Set by every way to write a preset, taken by findModifiedPresets; the results are
-    // kept under the preset lock.
-    std::atomic<bool> written[numPresets];
+    // Counted up by every way to write a preset. Each result derived from a preset's bytes
+    // is kept, under the preset lock, with the count it was derived at, and derived again
+    // only once the count has moved on.
+    std::atomic<juce::uint32> writes[numPresets];
+    juce::uint32 comparedAt[numPresets] {};
     bool differsFromStored[numPresets] {};
+    mutable juce::uint32 validityCheckedAt[numPresets] {};
+    mutable bool storedIsValid[numPresets] {};
     juce::uint8 editBuffer[patchSize] {};
     std::atomic<int> currentIndex { 0 };
     LinkSettingsListener* linkSettingsListener = nullptr;

@@ -112,6 +112,30 @@ TEST (PluginStatePresets, NamesOfMissingAndDamagedPresets)
     EXPECT_EQ (state.getPresetName (5), " ");
 }
 
+TEST (PluginStatePresets, ANameFollowsEveryWriteToItsStoredCopy)
+{
+    // The record check behind a name is kept between writes: each write must renew it.
+    PluginState state;
+    const auto name = state.getPresetName (7);
+    ASSERT_NE (name, " ");
+
+    {
+        const juce::ScopedLock lock (state.getPresetLock());
+        state.getStoredPreset (7)[300] ^= 0x40;
+    }
+
+    EXPECT_EQ (state.getPresetName (7), " ");
+    EXPECT_EQ (state.getPresetName (7), " ");
+
+    {
+        const juce::ScopedLock lock (state.getPresetLock());
+        Records::renewHeader (state.getStoredPreset (7), Records::patch);
+    }
+
+    EXPECT_EQ (state.getPresetName (7), name);
+    EXPECT_EQ (state.getPresetName (6), Records::getPatchName (FactoryBanks::getPatch (0, 6)));
+}
+
 TEST (PluginStatePresets, RenamingWritesBothCopiesWithAFreshChecksum)
 {
     PluginState state;

@@ -74,6 +74,17 @@ juce::String moduleParameterName (const Module& module, int k)
     return juce::String (module.name) + "-" + moduleParameters[k].suffix;
 }
 
+Address addressOf (int index) noexcept
+{
+    index = juce::jlimit (0, numParameters - 1, index);
+
+    if (index < numModules * parametersPerModule)
+        return { modules[index / parametersPerModule].module,
+                 moduleParameters[index % parametersPerModule].parameterNumber };
+
+    return { 0, globals[index - numModules * parametersPerModule].parameterNumber };
+}
+
 bool isOscillatorPitch (int module, int parameterNumber) noexcept
 {
     return PatchLayout::travelsUnshifted (module, parameterNumber);

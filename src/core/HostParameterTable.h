@@ -51,6 +51,14 @@ namespace HostParameterTable
     bool isOscillatorPitch (int module, int parameterNumber) noexcept;
     int toWireValue (int module, int parameterNumber, int value) noexcept;
 
+    struct Address
+    {
+        int module, parameterNumber;
+    };
+
+    /** The NRPN address of the parameter at a host index (0..353). */
+    Address addressOf (int index) noexcept;
+
     /** NRPN address key: module × 128 + parameter number. */
     constexpr int nrpnKey (int module, int parameterNumber) noexcept { return module * 128 + parameterNumber; }
 } // namespace HostParameterTable

@@ -1,11 +1,17 @@
 #include "core/KelpoEditPluginAudioProcessor.h"
 
+#include "core/FactoryBanks.h"
 #include "core/HostParameterTable.h"
 #include "core/KelpoPluginParameter.h"
 #include "core/PatchLayout.h"
+#include "core/Records.h"
 #include "core/SavedStateBlock.h"
 #include "editor/HoldingWindowComponent.h"
 #include "link/MIDIProcessor.h"
+#include "link/PatchParameterMap.h"
+
+#include <map>
+#include <utility>
 
 namespace kelpo
 {
@@ -27,16 +33,37 @@ KelpoEditPluginAudioProcessor::KelpoEditPluginAudioProcessor()
 
     for (const auto& global : HostParameterTable::globals)
         addGlobalParameter (global.name, global.parameterNumber);
+
+    // A host reads the parameters right after making the instance: they show its preset.
+    midiProcessor->getPresetParameterValues().refresh (pluginState);
+    showPresetOnHostParametersAtOnce (pluginState.getCurrentIndex());
+
+    // Only now: the link's timer and thread reach everything above.
+    midiProcessor->start();
 }
 
 KelpoEditPluginAudioProcessor::~KelpoEditPluginAudioProcessor()
 {
-    cancelPendingUpdate();
+    // The host may destroy the processor on its own thread: an update under way on the
+    // message thread ends first, and none comes after this.
+    messageThread.detach();
 
     // The MIDI thread reads the state and the FIFOs: it stops before they go.
     pluginState.setLinkSettingsListener (nullptr);
     midiProcessor.reset();
 }
+
+namespace
+{
+/** A parameter starts where the first preset of a fresh instance has it, so the defaults
+    that hosts are told (and that the LV2 description lists) are the sound they hear. */
+int firstPresetValue (int module, int parameterNumber, int minimum, int maximum)
+{
+    const auto wire = PatchParameterMap::wireValueOf (FactoryBanks::getPatch (0, 0), module, parameterNumber);
+    return wire >= 0 ? KelpoPluginParameter::valueForWire (module, parameterNumber, minimum, maximum, wire)
+                     : HostParameterTable::defaultValue;
+}
+} // namespace
 
 void KelpoEditPluginAudioProcessor::addModuleParameters (const juce::String& moduleName, int module)
 {
@@ -53,7 +80,8 @@ void KelpoEditPluginAudioProcessor::addModuleParameters (const juce::String& mod
             const auto maximum = k == 0 ? entry.maximum : kind.maximum;
 
             registerParameter (std::make_unique<KelpoPluginParameter> (*this, HostParameterTable::idFromName (name), name,
-                                                                       module, kind.parameterNumber, minimum, maximum));
+                                                                       module, kind.parameterNumber, minimum, maximum,
+                                                                       firstPresetValue (module, kind.parameterNumber, minimum, maximum)));
         }
     }
 }
@@ -61,14 +89,36 @@ void KelpoEditPluginAudioProcessor::addModuleParameters (const juce::String& mod
 void KelpoEditPluginAudioProcessor::addGlobalParameter (const juce::String& name, int parameterNumber)
 {
     registerParameter (std::make_unique<KelpoPluginParameter> (*this, HostParameterTable::idFromName (name), name,
-                                                               0, parameterNumber, 0, 4095));
+                                                               0, parameterNumber, 0, 4095,
+                                                               firstPresetValue (0, parameterNumber, 0, 4095)));
 }
 
 void KelpoEditPluginAudioProcessor::registerParameter (std::unique_ptr<KelpoPluginParameter> parameter)
 {
     nrpnParameterMap.set (HostParameterTable::nrpnKey (parameter->getModule(), parameter->getParameterNumber()),
                           parameter.get());
+    hostParameters.push_back (parameter.get());
     addParameter (parameter.release());
+}
+
+void KelpoEditPluginAudioProcessor::showPresetOnHostParameters (int index, bool tellHost)
+{
+    const auto& values = midiProcessor->getPresetParameterValues();
+
+    for (size_t i = 0; i < hostParameters.size(); ++i)
+        if (const auto wire = values.getWireValue (index, (int) i); wire >= 0)
+            hostParameters[i]->showWireValue (wire, tellHost);
+}
+
+void KelpoEditPluginAudioProcessor::showPresetOnHostParametersAtOnce (int index)
+{
+    showPresetOnHostParameters (index, false);
+}
+
+void KelpoEditPluginAudioProcessor::showCurrentPresetToHost()
+{
+    midiProcessor->getPresetParameterValues().refresh (pluginState);
+    showPresetOnHostParameters (pluginState.getCurrentIndex(), true);
 }
 
 KelpoPluginParameter* KelpoEditPluginAudioProcessor::findParameterForNRPN (int module, int parameterNumber) const
@@ -154,31 +204,64 @@ void KelpoEditPluginAudioProcessor::setCurrentProgram (int index)
     // program on the message thread, as its user would; this thread only leaves the index
     // for it, without waiting for the message thread, locking or allocating. The MIDI
     // thread makes the preset current, sends it and tells the host; the request is never
-    // refused, so no job in the slot can lose it.
+    // refused, so no job in the slot can lose it. The parameters answer the new preset
+    // at once.
+    showPresetOnHostParametersAtOnce (index);
     midiProcessor->requestProgram (index);
 }
 
 //==============================================================================
 void KelpoEditPluginAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
 {
-    if (const auto xml = pluginState.createStateXml())
+    // The MIDI thread takes and applies the host's changes under the preset lock: each is
+    // either applied or still waiting here, where it is written into a copy of its preset.
+    const juce::ScopedLock lock (pluginState.getPresetLock());
+    std::map<int, PluginState::Patch> withWaitingChanges;
+
+    hostParameterFifo.forEachWaiting ([&] (const juce::uint8* entry, int preset)
+    {
+        if (! juce::isPositiveAndBelow (preset, numPrograms))
+            preset = pluginState.getCurrentIndex();
+
+        auto [copy, isNew] = withWaitingChanges.try_emplace (preset);
+
+        if (isNew)
+            std::memcpy (copy->second.data(), std::as_const (pluginState).getWorkingPreset (preset), PluginState::patchSize);
+
+        PatchParameterMap::writeNrpn (copy->second.data(), entry);
+    });
+
+    for (auto& [preset, patch] : withWaitingChanges)
+        Records::renewHeader (patch.data(), Records::patch);
+
+    if (const auto xml = pluginState.createStateXml (withWaitingChanges))
         SavedStateBlock::write (*xml, destination);
 }
 
 void KelpoEditPluginAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     if (const auto xml = SavedStateBlock::read (data, sizeInBytes))
+    {
+        // What the host changed before this is of the state it replaces: nothing still
+        // waiting reaches the restored presets, nor does a program it asked for before.
+        const juce::ScopedLock lock (pluginState.getPresetLock());
+        hostParameterFifo.discardWaiting();
+        midiProcessor->forgetRequestedProgram();
         pluginState.restoreFromStateXml (*xml);
+    }
 
     midiProcessor->loadSettings();
+
+    // The parameters answer the restored sound when this returns.
+    showCurrentPresetToHost();
 
     // A host thread never waits for the message thread: an open editor is updated there.
     editorSettingsOutdated = true;
 
     if (juce::MessageManager::existsAndIsCurrentThread())
-        handleAsyncUpdate();
+        asyncUpdateArrived();
     else
-        triggerAsyncUpdate();
+        messageThread.triggerAsyncUpdate();
 
     // The synthesizer gets the restored current preset; a pending job cannot refuse it.
     midiProcessor->requestEditBufferSend();
@@ -187,17 +270,20 @@ void KelpoEditPluginAudioProcessor::setStateInformation (const void* data, int s
 void KelpoEditPluginAudioProcessor::programChangedOnTheMidiThread()
 {
     programChanged = true;
-    triggerAsyncUpdate();
+    messageThread.triggerAsyncUpdate();
 }
 
-void KelpoEditPluginAudioProcessor::handleAsyncUpdate()
+void KelpoEditPluginAudioProcessor::asyncUpdateArrived()
 {
     if (editorSettingsOutdated.exchange (false))
         if (auto* window = dynamic_cast<HoldingWindowComponent*> (getActiveEditor()))
             window->applySettings();
 
     if (programChanged.exchange (false))
+    {
+        midiProcessor->updateHostParametersIfOutdated();
         updateHostDisplay (ChangeDetails().withProgramChanged (true));
+    }
 }
 } // namespace kelpo
 

@@ -4,10 +4,12 @@
 
 #include "core/HostParameterChangeQueue.h"
 #include "core/HostParameterTable.h"
+#include "core/MessageThreadCallbacks.h"
 #include "core/PluginState.h"
 #include "core/RingBuffer.h"
 
 #include <memory>
+#include <vector>
 
 namespace kelpo
 {
@@ -19,7 +21,7 @@ class MIDIProcessor;
     thread, shows the 50 presets as programs, and saves and restores the plug-in state.
 */
 class KelpoEditPluginAudioProcessor : public juce::AudioProcessor,
-                                      private juce::AsyncUpdater
+                                      private MessageThreadCallbacks::Client
 {
 public:
     static constexpr int numPrograms = PluginState::numPresets;
@@ -56,6 +58,15 @@ public:
 
     KelpoPluginParameter* findParameterForNRPN (int module, int parameterNumber) const;
 
+    /** Any thread, the audio thread included: every host parameter answers preset
+        `index` (0..49) at once, without a lock; the host is told later, on the message
+        thread, once the preset is current. */
+    void showPresetOnHostParametersAtOnce (int index);
+
+    /** Any thread but the audio thread: every host parameter takes the current preset's
+        value, and the host is told. Nothing goes back to the synthesizer. */
+    void showCurrentPresetToHost();
+
     //==============================================================================
     // Producers: the host's audio thread (MIDI bytes) and the parameters (the latest NRPN
     // entry of each, by parameter index); consumer: the MIDI thread.
@@ -72,14 +83,19 @@ public:
 private:
     /** Message thread: re-applies the settings to an open editor after a restore, and
         tells the host of a program change. */
-    void handleAsyncUpdate() override;
+    void asyncUpdateArrived() override;
 
     std::atomic<bool> editorSettingsOutdated { false };
     std::atomic<bool> programChanged { false };
+    MessageThreadCallbacks messageThread { *this };
 
     void addModuleParameters (const juce::String& moduleName, int module);
     void addGlobalParameter (const juce::String& name, int parameterNumber);
     void registerParameter (std::unique_ptr<KelpoPluginParameter> parameter);
+    void showPresetOnHostParameters (int index, bool tellHost);
+
+    // In host order; the framework owns them.
+    std::vector<KelpoPluginParameter*> hostParameters;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KelpoEditPluginAudioProcessor)
 };

@@ -67,6 +67,20 @@ bool decodePresetText (const juce::String& encoded, juce::uint8* destination)
 }
 
 const juce::String rootTag ("KelpoEditPluginSettings");
+const juce::String storedTag ("PATCH_");
+const juce::String workingTag ("WORKING_");
+
+/** The first child named tag + n (in any letter case) with a value; nullptr when none. */
+const juce::XmlElement* findPresetElement (const juce::XmlElement& root, const juce::String& tag, int n)
+{
+    const auto name = tag + juce::String (n);
+
+    for (auto* child : root.getChildIterator())
+        if (child->getTagName().equalsIgnoreCase (name) && child->getStringAttribute ("binaryDataEncoded").isNotEmpty())
+            return child;
+
+    return nullptr;
+}
 } // namespace
 
 PluginState::PluginState()
@@ -154,6 +168,12 @@ void PluginState::reloadLinkSettings()
         linkSettingsListener->loadSettings();
 }
 
+void PluginState::tellLinkPresetsWritten()
+{
+    if (linkSettingsListener != nullptr)
+        linkSettingsListener->presetsWritten();
+}
+
 //==============================================================================
 juce::uint8* PluginState::storedBlock (int index) const noexcept
 {
@@ -235,11 +255,15 @@ bool PluginState::storePreset (int slot, const juce::uint8* record)
     if (! juce::isPositiveAndBelow (slot, numPresets) || record == nullptr || ! Records::isValid (record, Records::patch))
         return false;
 
-    const juce::ScopedLock lock (presetLock);
-    std::memcpy (getWorkingPreset (slot), record, (size_t) patchSize);
-    std::memcpy (getStoredPreset (slot), record, (size_t) patchSize);
-    presetsChanged = true;
-    currentModified = true;
+    {
+        const juce::ScopedLock lock (presetLock);
+        std::memcpy (getWorkingPreset (slot), record, (size_t) patchSize);
+        std::memcpy (getStoredPreset (slot), record, (size_t) patchSize);
+        presetsChanged = true;
+        currentModified = true;
+    }
+
+    tellLinkPresetsWritten();
     return true;
 }
 
@@ -307,10 +331,14 @@ bool PluginState::restoreWorkingPreset (int index)
     if (! juce::isPositiveAndBelow (index, numPresets))
         return false;
 
-    const juce::ScopedLock lock (presetLock);
-    std::memcpy (getWorkingPreset (index), storedBlock (index), (size_t) patchSize);
-    presetsChanged = true;
-    currentModified = true;
+    {
+        const juce::ScopedLock lock (presetLock);
+        std::memcpy (getWorkingPreset (index), storedBlock (index), (size_t) patchSize);
+        presetsChanged = true;
+        currentModified = true;
+    }
+
+    tellLinkPresetsWritten();
     return true;
 }
 
@@ -342,7 +370,7 @@ void PluginState::refreshEditBuffer()
 }
 
 //==============================================================================
-std::unique_ptr<juce::XmlElement> PluginState::createStateXml() const
+std::unique_ptr<juce::XmlElement> PluginState::createStateXml (const std::map<int, Patch>& pending) const
 {
     std::unique_ptr<juce::XmlElement> root (settings.createXml (rootTag));
 
@@ -350,10 +378,24 @@ std::unique_ptr<juce::XmlElement> PluginState::createStateXml() const
 
     for (int n = 0; n < numPresets; ++n)
     {
-        auto* patch = root->createNewChildElement ("PATCH_" + juce::String (n));
+        auto* patch = root->createNewChildElement (storedTag + juce::String (n));
         patch->setAttribute ("name", "patch_" + juce::String (n));
         patch->setAttribute ("binaryDataEncoded",
                              juce::MemoryBlock (getStoredPreset (n), (size_t) patchSize).toBase64Encoding());
+    }
+
+    // After every stored preset, so that a reader that knows only those finds them as
+    // before and keeps its presets as stored.
+    for (int n = 0; n < numPresets; ++n)
+    {
+        const auto found = pending.find (n);
+        const auto* working = found != pending.end() ? found->second.data() : workingBlock (n);
+
+        if (std::memcmp (working, storedBlock (n), (size_t) patchSize) == 0)
+            continue;
+
+        auto* patch = root->createNewChildElement (workingTag + juce::String (n));
+        patch->setAttribute ("binaryDataEncoded", juce::MemoryBlock (working, (size_t) patchSize).toBase64Encoding());
     }
 
     return root;
@@ -377,30 +419,32 @@ void PluginState::restoreFromStateXml (const juce::XmlElement& root)
 
         for (int n = 0; n < numPresets; ++n)
         {
-            const auto tag = "PATCH_" + juce::String (n);
-
-            for (auto* child : root.getChildIterator())
+            // The first element with a value decides, whatever it holds.
+            if (const auto* stored = findPresetElement (root, storedTag, n))
             {
-                if (! child->getTagName().equalsIgnoreCase (tag))
-                    continue;
-
-                const auto encoded = child->getStringAttribute ("binaryDataEncoded");
-
-                if (encoded.isEmpty())
-                    continue;
-
-                if (decodePresetText (encoded, decoded))
+                if (decodePresetText (stored->getStringAttribute ("binaryDataEncoded"), decoded))
                 {
                     std::memcpy (getStoredPreset (n), decoded, (size_t) patchSize);
                     std::memcpy (getWorkingPreset (n), decoded, (size_t) patchSize);
                     presetsChanged = true;
                     currentModified = true;
                 }
+            }
 
-                break; // the first element with a value decides, whatever it holds
+            // The edits that were not stored: the working copy as it was heard.
+            if (const auto* working = findPresetElement (root, workingTag, n))
+            {
+                if (decodePresetText (working->getStringAttribute ("binaryDataEncoded"), decoded))
+                {
+                    std::memcpy (getWorkingPreset (n), decoded, (size_t) patchSize);
+                    presetsChanged = true;
+                    currentModified = true;
+                }
             }
         }
     }
+
+    tellLinkPresetsWritten();
 
     // The edit buffer may be the panel's just now: the link's hand-over refreshes it.
     const auto index = getIntSetting (presetPatchNumber);

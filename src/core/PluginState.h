@@ -4,7 +4,9 @@
 
 #include "core/LinkSettingsListener.h"
 
+#include <array>
 #include <atomic>
+#include <map>
 #include <memory>
 
 namespace kelpo
@@ -104,7 +106,13 @@ public:
     void findModifiedPresets (bool* differs);
 
     //==============================================================================
-    std::unique_ptr<juce::XmlElement> createStateXml() const;
+    using Patch = std::array<juce::uint8, 4096>;
+
+    /** The settings, every stored preset (PATCH_n) and the working copy of every preset
+        that differs from its stored copy (WORKING_n, which older readers pass over).
+        `pending` gives, for some presets, the working copy to save in place of the one
+        held: the one held with changes applied that have not reached it yet. */
+    std::unique_ptr<juce::XmlElement> createStateXml (const std::map<int, Patch>& pending = {}) const;
     void restoreFromStateXml (const juce::XmlElement& root);
 
     //==============================================================================
@@ -113,11 +121,16 @@ public:
         next findModifiedPresets. */
     const juce::CriticalSection& getPresetLock() const noexcept { return presetLock; }
 
+    /** Moves on with every way to write preset `index` (0..49); results derived from its
+        bytes stay right while it stays. */
+    juce::uint32 getWriteCount (int index) const noexcept { return writes[juce::jlimit (0, numPresets - 1, index)].load(); }
+
     juce::uint8* getStoredPreset (int index) noexcept;
     juce::uint8* getWorkingPreset (int index) noexcept;
     juce::uint8* getCurrentPreset() noexcept { return getWorkingPreset (currentIndex.load()); }
     juce::uint8* getEditBuffer() noexcept { return editBuffer; }
     const juce::uint8* getStoredPreset (int index) const noexcept;
+    const juce::uint8* getWorkingPreset (int index) const noexcept { return workingBlock (index); }
     const juce::uint8* getEditBuffer() const noexcept { return editBuffer; }
 
     /** Some preset's name or content changed: the editor rebuilds its patch list. */
@@ -127,6 +140,7 @@ public:
 
 private:
     void reloadLinkSettings();
+    void tellLinkPresetsWritten();
     void storeSetting (int id, const juce::String& text);
 
     juce::uint8* storedBlock (int index) const noexcept;

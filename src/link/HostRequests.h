@@ -39,6 +39,13 @@ public:
         return viaEditor != noProgram ? viaEditor : program.load();
     }
 
+    /** Neither way of a program asked for goes on. */
+    void forgetPrograms() noexcept
+    {
+        program = noProgram;
+        programForEditor = noProgram;
+    }
+
     void requestEditBufferSend() noexcept { editBufferSend = true; }
     bool isEditBufferSendRequested() const noexcept { return editBufferSend.load(); }
     bool takeEditBufferSend() noexcept { return editBufferSend.exchange (false); }

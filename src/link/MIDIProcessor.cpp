@@ -44,15 +44,20 @@ MIDIProcessor::MIDIProcessor (KelpoEditPluginAudioProcessor& owner)
       patchChanged (editBuffer.patchChanged),
       panelRefreshRequest (editBuffer.panelRefreshRequest)
 {
-    startTimer (timerPeriodMs);
+}
+
+void MIDIProcessor::start()
+{
+    messageThread.startTimer (timerPeriodMs);
     startThread (juce::Thread::Priority::high);
 }
 
 MIDIProcessor::~MIDIProcessor()
 {
     stopMidiThread();
-    cancelPendingUpdate();
-    stopTimer();
+
+    // Waits for a tick under way on the message thread; none comes after this.
+    messageThread.detach();
     closeAllDevices();
 }
 
@@ -69,7 +74,7 @@ void MIDIProcessor::run()
     while (! threadShouldExit())
     {
         drainNrpnEntries (readBuffer, editorNrpnFifo.read (readBuffer, NrpnEntryQueue::entrySize), editorNrpn);
-        drainNrpnEntries (readBuffer, processor.hostParameterFifo.read (readBuffer), dawNrpn);
+        drainHostParameterChanges();
         drainMessages (editorMessageFifo, 3, editor);
         drainMessages (synthInputFifo, 1, synth);
         drainMessages (processor.dawMidiFifo, 1, daw);
@@ -82,6 +87,7 @@ void MIDIProcessor::run()
 
         replies.handle (editorPresence.getOpenTab());
         editBuffer.handOver (processor.pluginState, editorPresence.isOpen());
+        presetValues.refresh (processor.pluginState);
 
         // Any producer cuts the wait short by waking the thread.
         waitForWake (panelRefreshPending.load() ? refreshWaitMs : idleWaitMs);
@@ -99,6 +105,37 @@ void MIDIProcessor::drainNrpnEntries (const juce::uint8* entries, int numBytes, 
     }
 
     applyingEditorNRPN = false;
+}
+
+void MIDIProcessor::drainHostParameterChanges()
+{
+    auto& state = processor.pluginState;
+    int numBytes = 0;
+
+    if (! processor.hostParameterFifo.hasEntries())
+        return;
+
+    {
+        // Taken and applied under the preset lock, so that a saved state finds each change
+        // either applied or still waiting, and a restore finds none half way.
+        const juce::ScopedLock lock (state.getPresetLock());
+        numBytes = processor.hostParameterFifo.read (readBuffer, hostChangePresets);
+
+        for (int i = 0; i + NrpnEntryQueue::entrySize <= numBytes; i += NrpnEntryQueue::entrySize)
+            applyNRPNToPreset (readBuffer + i, hostChangePresets[i / NrpnEntryQueue::entrySize]);
+    }
+
+    // The synthesizer holds the current preset: a change made on a program that is not
+    // current yet reaches it with that preset's send.
+    const auto current = state.getCurrentIndex();
+
+    for (int i = 0; i + NrpnEntryQueue::entrySize <= numBytes; i += NrpnEntryQueue::entrySize)
+    {
+        const auto preset = hostChangePresets[i / NrpnEntryQueue::entrySize];
+
+        if (preset == HostParameterChangeQueue::noPreset || preset == current)
+            sendNRPN (readBuffer + i, dawNrpn);
+    }
 }
 
 void MIDIProcessor::drainMessages (RingBuffer& fifo, int itemSize, int source)
@@ -197,15 +234,31 @@ void MIDIProcessor::runPendingJob()
 
 void MIDIProcessor::applyNRPNToPatch (const juce::uint8* nrpn)
 {
+    applyNRPNToPreset (nrpn, HostParameterChangeQueue::noPreset);
+}
+
+void MIDIProcessor::applyNRPNToPreset (const juce::uint8* nrpn, int preset)
+{
     const int module = nrpn[0];
     const int parameter = nrpn[1];
+    auto& state = processor.pluginState;
 
     {
-        auto& state = processor.pluginState;
         const juce::ScopedLock lock (state.getPresetLock());
-        auto* patch = state.getCurrentPreset();
+
+        if (! juce::isPositiveAndBelow (preset, PluginState::numPresets))
+            preset = state.getCurrentIndex();
+
+        auto* patch = state.getWorkingPreset (preset);
         PatchParameterMap::writeNrpn (patch, nrpn);
         Records::renewHeader (patch, Records::patch);
+
+        // Another preset's list entry shows it as modified; the panel shows the current one.
+        if (preset != state.getCurrentIndex())
+        {
+            state.presetsChanged = true;
+            return;
+        }
     }
 
     // The panel already shows what it sent itself, but a choice of envelope or LFO changes
@@ -312,6 +365,11 @@ void MIDIProcessor::loadSettings()
     }
 }
 
+void MIDIProcessor::presetsWritten()
+{
+    presetValues.refresh (processor.pluginState);
+}
+
 //==============================================================================
 KelpoPluginParameter* MIDIProcessor::getParameterForNRPN (int module, int parameter) const
 {
@@ -335,12 +393,12 @@ void MIDIProcessor::sendParameterChange (int type, const juce::uint8* nrpn)
     postJob (type, entry, 4);
 }
 //==============================================================================
-void MIDIProcessor::timerCallback()
+void MIDIProcessor::timerTicked()
 {
-    stopTimer();
+    messageThread.stopTimer();
     handProgramToEditor();
     timer.tick (editorView);
-    startTimer (editorView != nullptr ? timerPeriodMs : timerPeriodWithoutEditorMs);
+    messageThread.startTimer (editorView != nullptr ? timerPeriodMs : timerPeriodWithoutEditorMs);
 }
 
 void MIDIProcessor::setEditorView (LinkEditorView* view)
@@ -350,7 +408,7 @@ void MIDIProcessor::setEditorView (LinkEditorView* view)
 
     if (view != nullptr)
     {
-        startTimer (timerPeriodMs);
+        messageThread.startTimer (timerPeriodMs);
         return;
     }
 
@@ -365,10 +423,10 @@ void MIDIProcessor::synthNrpnQueued()
 {
     // The host parameters follow at once, not only at the next tick, which without an
     // editor is a second away.
-    triggerAsyncUpdate();
+    messageThread.triggerAsyncUpdate();
 }
 
-void MIDIProcessor::handleAsyncUpdate()
+void MIDIProcessor::asyncUpdateArrived()
 {
     timer.mirrorSynthNrpnToHostParameters();
 }

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include "core/LinkSettingsListener.h"
+#include "core/MessageThreadCallbacks.h"
 #include "link/EditBufferHandOver.h"
 #include "link/EditorPresence.h"
 #include "link/HostRequests.h"
@@ -11,6 +12,7 @@
 #include "link/LinkEditorView.h"
 #include "link/MIDITransceiver.h"
 #include "link/MidiJob.h"
+#include "link/PresetParameterValues.h"
 #include "link/ReplyHandler.h"
 #include "link/TimerHandOver.h"
 
@@ -41,8 +43,7 @@ class KelpoEditPluginAudioProcessor;
 */
 class MIDIProcessor : public MIDITransceiver,
                       public LinkSettingsListener,
-                      private juce::Timer,
-                      private juce::AsyncUpdater
+                      private MessageThreadCallbacks::Client
 {
 public:
     // Settings the parts read (loaded by loadSettings).
@@ -77,6 +78,10 @@ public:
     explicit MIDIProcessor (KelpoEditPluginAudioProcessor& owner);
     ~MIDIProcessor() override;
 
+    /** Starts the timer and the MIDI thread, once the processor that owns the link is
+        whole: both reach its parameters, which the host may be reading meanwhile. */
+    void start();
+
     /** Any of the program's own threads. True when the job was taken, false when refused. */
     bool postJob (int type, const juce::uint8* data, int numBytes);
 
@@ -98,12 +103,22 @@ public:
     void requestEditBufferSend();
     bool isEditBufferSendRequested() const noexcept { return hostRequests.isEditBufferSendRequested(); }
 
+    /** Any thread: a state restore replaces what the host asked for before it. */
+    void forgetRequestedProgram() noexcept { hostRequests.forgetPrograms(); }
+
+    /** What each host parameter shows for each preset, for a program change on any thread. */
+    PresetParameterValues& getPresetParameterValues() noexcept { return presetValues; }
+
+    /** Message thread: once after each new preset, the host parameters take its values. */
+    void updateHostParametersIfOutdated() { timer.updateHostParametersIfOutdated(); }
+
     /** Asks the MIDI thread to end and waits for it (2 s at most); it ends between two
         packets, never inside a send. The link then queues and keeps, but sends nothing. */
     void stopMidiThread();
 
     /** Takes up the link's options from the plug-in state's settings. */
     void loadSettings() override;
+    void presetsWritten() override;
 
     /** Published by the editor window: the MIDI thread learns from these, never from a
         pointer to a window the host may be deleting. */
@@ -157,12 +172,14 @@ private:
     void run() override;
     void drainNrpnEntries (const juce::uint8* entries, int numBytes, int sendKind);
     void drainMessages (RingBuffer& fifo, int itemSize, int source);
+    void drainHostParameterChanges();
+    void applyNRPNToPreset (const juce::uint8* nrpn, int preset);
     void runHostRequests();
     void runPendingJob();
 
-    void timerCallback() override;
+    void timerTicked() override;
     void synthNrpnQueued() override;
-    void handleAsyncUpdate() override;
+    void asyncUpdateArrived() override;
 
     void handProgramToEditor();
 
@@ -170,8 +187,15 @@ private:
     std::atomic<bool> editorViewAttached { false };
     bool applyingEditorNRPN = false;
 
-    // Made once: the read buffer, as large as the largest FIFO.
+    // Made once: the read buffer, as large as the largest FIFO, and the preset of each
+    // host parameter change read into it.
     juce::uint8 readBuffer[16384];
+    int hostChangePresets[HostParameterTable::numParameters];
+
+    PresetParameterValues presetValues;
+
+    // The host may build and destroy the link on any thread while the message thread runs.
+    MessageThreadCallbacks messageThread { *this };
 
     JUCE_DECLARE_NON_COPYABLE (MIDIProcessor)
 };

@@ -7,7 +7,6 @@
 #include "link/LinkEditorView.h"
 #include "link/MIDITransceiver.h"
 #include "link/MidiJob.h"
-#include "link/PatchParameterMap.h"
 #include "link/ReplyHandler.h"
 
 namespace kelpo
@@ -24,8 +23,7 @@ void TimerHandOver::tick (LinkEditorView* view)
 {
     mirrorSynthNrpnToHostParameters();
 
-    if (editBuffer.takeHostParametersOutdated())
-        setHostParametersFromPreset();
+    updateHostParametersIfOutdated();
 
     // Before the rescan, which may close an output that vanished with its refusals.
     link.reportPacedRefusals();
@@ -62,31 +60,13 @@ void TimerHandOver::mirrorSynthNrpnToHostParameters()
     }
 }
 
-void TimerHandOver::setHostParametersFromPreset()
+void TimerHandOver::updateHostParametersIfOutdated()
 {
     // Each parameter shows what an NRPN from the synthesizer would tell it for the new
     // preset's field. This is no edit: no change gesture, and nothing goes back to the
     // synthesizer (the parameter takes the value as its own echo).
-    juce::uint8 patch[PluginState::patchSize];
-
-    {
-        auto& state = processor.pluginState;
-        const juce::ScopedLock lock (state.getPresetLock());
-        std::memcpy (patch, state.getCurrentPreset(), sizeof (patch));
-    }
-
-    for (auto* p : processor.getParameters())
-    {
-        auto* parameter = dynamic_cast<KelpoPluginParameter*> (p);
-
-        if (parameter == nullptr)
-            continue;
-
-        const auto wire = PatchParameterMap::wireValueOf (patch, parameter->getModule(), parameter->getParameterNumber());
-
-        if (wire >= 0)
-            parameter->setValueFromNRPN ((juce::uint8) (wire / 128), (juce::uint8) (wire % 128));
-    }
+    if (editBuffer.takeHostParametersOutdated())
+        processor.showCurrentPresetToHost();
 }
 
 void TimerHandOver::handOverToEditor (LinkEditorView& view)

@@ -30,11 +30,13 @@ public:
     /** `view` is the open editor's view, or nullptr. */
     void tick (LinkEditorView* view);
 
+    /** Once after each new preset, the host parameters take its values; between ticks too. */
+    void updateHostParametersIfOutdated();
+
     /** The synthesizer's NRPN to the host parameters, between ticks too. */
     void mirrorSynthNrpnToHostParameters();
 
 private:
-    void setHostParametersFromPreset();
     void handOverToEditor (LinkEditorView& view);
     void rescanAndConnect();
     void autoConnect (bool isInput);

@@ -3,6 +3,9 @@
 #include "core/KelpoEditPluginAudioProcessor.h"
 #include "core/HostParameterTable.h"
 #include "core/KelpoPluginParameter.h"
+#include "core/FactoryBanks.h"
+#include "core/Records.h"
+#include "link/PatchParameterMap.h"
 #include "support/AllocationCounter.h"
 #include "support/LinkTestRig.h"
 #include "support/NrpnAssembler.h"
@@ -123,16 +126,29 @@ TEST (HostParameters, RegisteredInOrderWithTheirIdsNamesRangesAndAddresses)
     }
 }
 
-TEST (HostParameters, EveryParameterStartsAt2048AndHasItsOwnAddressAndId)
+TEST (HostParameters, EveryParameterStartsAtTheFirstPresetsValueAndHasItsOwnAddressAndId)
 {
     KelpoEditPluginAudioProcessor processor;
     std::set<int> keys;
     std::set<juce::String> ids;
+    const auto* firstPreset = FactoryBanks::getPatch (0, 0);
+    std::vector<juce::uint8> sentBack (firstPreset, firstPreset + 4096);
 
     for (auto* base : processor.getParameters())
     {
         auto& p = *dynamic_cast<KelpoPluginParameter*> (base);
-        EXPECT_EQ (p.get(), 2048) << p.getName (100);
+
+        // The value shown, and the default hosts are told, is the sound: sent back to the
+        // synthesizer it would change nothing of the first preset.
+        const juce::AudioProcessorParameter& asSeenByTheHost = p;
+        EXPECT_EQ (asSeenByTheHost.getDefaultValue(), asSeenByTheHost.getValue()) << p.getName (100);
+        const auto wire = HostParameterTable::toWireValue (p.getModule(), p.getParameterNumber(), p.get());
+        const juce::uint8 entry[4] { (juce::uint8) p.getModule(), (juce::uint8) p.getParameterNumber(),
+                                     (juce::uint8) (wire / 128), (juce::uint8) (wire % 128) };
+        PatchParameterMap::writeNrpn (sentBack.data(), entry);
+        EXPECT_EQ (std::memcmp (sentBack.data(), firstPreset, 4096), 0) << p.getName (100);
+        std::memcpy (sentBack.data(), firstPreset, 4096);
+
         EXPECT_EQ (p.getLabel(), "");
         keys.insert (p.getModule() * 128 + p.getParameterNumber());
         ids.insert (p.getParameterID());
@@ -144,6 +160,48 @@ TEST (HostParameters, EveryParameterStartsAt2048AndHasItsOwnAddressAndId)
     EXPECT_EQ (ids.size(), 354u);
     EXPECT_EQ (processor.findParameterForNRPN (30, 1), nullptr);
     EXPECT_EQ (processor.findParameterForNRPN (0, 8), nullptr);
+}
+
+TEST (HostParameters, AProgramChangeOrARestoreShowsTheNewSoundWhenItReturns)
+{
+    // On any thread and without waiting for the MIDI thread or the message thread.
+    KelpoEditPluginAudioProcessor processor;
+    auto& state = processor.pluginState;
+    std::vector<juce::uint8> record (state.getStoredPreset (9), state.getStoredPreset (9) + 4096);
+    const juce::uint8 edits[][4] { { 2, 1, 64, 99 }, { 1, 1, 40, 0 }, { 0, 20, 70, 5 }, { 24, 11, 66, 1 } };
+
+    for (const auto& e : edits)
+        PatchParameterMap::writeNrpn (record.data(), e);
+
+    Records::renewHeader (record.data(), Records::patch);
+    ASSERT_TRUE (state.storePreset (9, record.data()));
+
+    const auto showsPatch = [&] (const juce::uint8* patch)
+    {
+        int wrong = 0;
+
+        for (auto* base : processor.getParameters())
+        {
+            auto& p = *dynamic_cast<KelpoPluginParameter*> (base);
+            const auto wire = PatchParameterMap::wireValueOf (patch, p.getModule(), p.getParameterNumber());
+            wrong += p.get() != KelpoPluginParameter::valueForWire (p.getModule(), p.getParameterNumber(),
+                                                                   (int) p.getRange().getStart(), (int) p.getRange().getEnd(), wire);
+        }
+
+        return wrong;
+    };
+
+    std::thread host ([&] { processor.setCurrentProgram (9); });
+    host.join();
+    EXPECT_EQ (showsPatch (record.data()), 0);
+    EXPECT_EQ (processor.findParameterForNRPN (2, 1)->get(), 99);
+
+    juce::MemoryBlock saved;
+    KelpoEditPluginAudioProcessor other;
+    other.getStateInformation (saved);
+    host = std::thread ([&] { processor.setStateInformation (saved.getData(), (int) saved.getSize()); });
+    host.join();
+    EXPECT_EQ (showsPatch (FactoryBanks::getPatch (0, 0)), 0);
 }
 
 TEST (HostParameters, HostChangesGoOutAsNrpnEntries)

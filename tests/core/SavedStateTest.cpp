@@ -2,9 +2,11 @@
 
 #include "core/FactoryBanks.h"
 #include "core/KelpoEditPluginAudioProcessor.h"
+#include "core/KelpoPluginParameter.h"
 #include "core/Records.h"
 #include "core/SavedStateBlock.h"
 #include "link/MIDIProcessor.h"
+#include "link/PatchParameterMap.h"
 #include "support/HostileStateBlocks.h"
 #include "support/MessagePump.h"
 
@@ -72,16 +74,23 @@ TEST (SavedState, BlockHasTheFrameworkLayoutWithoutAnXmlDeclaration)
     EXPECT_EQ (text.length(), (int) std::strlen (text.toRawUTF8()));
 }
 
-TEST (SavedState, DocumentHoldsTheSettingsAndTheFiftyStoredPresets)
+TEST (SavedState, DocumentHoldsTheSettingsTheFiftyStoredPresetsAndTheEditedWorkingCopies)
 {
     KelpoEditPluginAudioProcessor processor;
     processor.pluginState.setBoolSetting (toolTips, false);
     processor.pluginState.setStringSetting (defaultPath, "/home/a&b \"music\"");
-    processor.pluginState.getWorkingPreset (4)[600] ^= 1;   // unsaved edits are not saved
+    processor.pluginState.getWorkingPreset (4)[600] ^= 1;   // an edit that was not stored
 
     auto xml = SavedStateBlock::read (saveState (processor).getData(), (int) saveState (processor).getSize());
     ASSERT_NE (xml, nullptr);
-    ASSERT_EQ (xml->getNumChildElements(), 3 + 50);
+    ASSERT_EQ (xml->getNumChildElements(), 3 + 50 + 1);
+
+    // After the stored presets, where a reader that takes only those passes over it.
+    const auto* working = xml->getChildElement (3 + 50);
+    EXPECT_EQ (working->getTagName(), "WORKING_4");
+    juce::MemoryBlock workingBytes;
+    workingBytes.fromBase64Encoding (working->getStringAttribute ("binaryDataEncoded"));
+    EXPECT_EQ (workingBytes, juce::MemoryBlock (processor.pluginState.getWorkingPreset (4), 4096));
 
     EXPECT_EQ (xml->getChildElement (0)->getStringAttribute ("name"), "presetPatchNumber");
     EXPECT_EQ (xml->getChildElement (1)->getStringAttribute ("name"), "toolTips");
@@ -133,6 +142,101 @@ TEST (SavedState, SaveRestoreSaveIsByteIdentical)
     EXPECT_EQ (third.getProgramName (9), "Renamed");
     EXPECT_EQ (third.pluginState.getPresetName (9), "Renamed         ");
     EXPECT_EQ (third.pluginState.getIntSetting (pluginGUIsize), 5);
+}
+
+TEST (SavedState, EditsThatWereNotStoredReopenAsTheyWereHeard)
+{
+    // Edits of the panel and the host land in the working copies; the project keeps them.
+    KelpoEditPluginAudioProcessor processor;
+    auto& state = processor.pluginState;
+    state.makePresetCurrent (3);
+    state.getWorkingPreset (3)[900] ^= 0x21;
+    state.getWorkingPreset (12)[1500] ^= 0x42;
+    const auto storedThree = storedCopy (processor, 3);
+    const auto block = saveState (processor);
+
+    KelpoEditPluginAudioProcessor reopened;
+    restoreState (reopened, block);
+    auto& restored = reopened.pluginState;
+
+    EXPECT_EQ (reopened.getCurrentProgram(), 3);
+    EXPECT_EQ (storedCopy (reopened, 3), storedThree) << "store and restore keep their meaning";
+
+    for (int n = 0; n < 50; ++n)
+    {
+        const juce::ScopedLock lock (restored.getPresetLock());
+        EXPECT_EQ (std::memcmp (restored.getWorkingPreset (n), state.getWorkingPreset (n), 4096), 0) << n;
+    }
+
+    // The chooser shows both as modified; restoring the working copy gives the stored one.
+    bool modified[50] {};
+    restored.findModifiedPresets (modified);
+
+    for (int n = 0; n < 50; ++n)
+        EXPECT_EQ (modified[n], n == 3 || n == 12) << n;
+
+    EXPECT_EQ (saveState (reopened), block) << "save, restore, save is not byte-identical";
+
+    ASSERT_TRUE (restored.restoreWorkingPreset (12));
+    EXPECT_EQ (std::memcmp (restored.getWorkingPreset (12), restored.getStoredPreset (12), 4096), 0);
+}
+
+TEST (SavedState, AReaderThatTakesOnlyTheStoredPresetsRestoresThemAsBefore)
+{
+    // An older build ignores the working copies; a state written without them, as older
+    // builds write it, gives working copies equal to the stored ones.
+    KelpoEditPluginAudioProcessor processor;
+    processor.pluginState.getWorkingPreset (5)[700] ^= 0x11;
+    auto xml = SavedStateBlock::read (saveState (processor).getData(), (int) saveState (processor).getSize());
+    ASSERT_NE (xml, nullptr);
+    ASSERT_NE (xml->getChildByName ("WORKING_5"), nullptr);
+    xml->deleteAllChildElementsWithTagName ("WORKING_5");
+    juce::MemoryBlock olderBlock;
+    SavedStateBlock::write (*xml, olderBlock);
+
+    KelpoEditPluginAudioProcessor reopened;
+    restoreState (reopened, olderBlock);
+
+    for (int n = 0; n < 50; ++n)
+        ASSERT_EQ (std::memcmp (reopened.pluginState.getWorkingPreset (n), reopened.pluginState.getStoredPreset (n), 4096), 0) << n;
+
+    EXPECT_EQ (storedCopy (reopened, 5), storedCopy (processor, 5));
+}
+
+TEST (SavedState, AHostChangeNotYetAppliedIsSavedAndOneWaitingBeforeARestoreIsDropped)
+{
+    KelpoEditPluginAudioProcessor processor;
+    auto& state = processor.pluginState;
+    auto* level = processor.findParameterForNRPN (2, 1);   // OSC1 Level
+    juce::AudioProcessorParameter& asSeenByTheHost = *level;
+    const auto before = storedCopy (processor, 0);
+
+    {
+        // The MIDI thread takes the host's changes under the preset lock, so while it is
+        // held here, the change waits.
+        const juce::ScopedLock holdTheMidiThread (state.getPresetLock());
+        asSeenByTheHost.setValue (level->convertTo0to1 (1234.0f));
+        const auto saved = saveState (processor);
+
+        KelpoEditPluginAudioProcessor reopened;
+        restoreState (reopened, saved);
+        EXPECT_EQ (reopened.findParameterForNRPN (2, 1)->get(), 1234);
+
+        // A restore replaces the state that the waiting change was made on.
+        asSeenByTheHost.setValue (level->convertTo0to1 (77.0f));
+        restoreState (processor, saveState (reopened));
+        EXPECT_EQ (level->get(), 1234);
+    }
+
+    // Once the MIDI thread has taken the dropped change, the restored preset still holds
+    // what was restored.
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return ! processor.hostParameterFifo.hasEntries(); }));
+    {
+        const juce::ScopedLock lock (state.getPresetLock());
+        EXPECT_EQ (PatchParameterMap::wireValueOf (state.getWorkingPreset (0), 2, 1), 8192 + 1234);
+    }
+    EXPECT_EQ (level->get(), 1234);
+    EXPECT_EQ (storedCopy (processor, 0), before);
 }
 
 TEST (SavedState, RestoreDropsUnsavedEditsAndMakesTheSavedPresetCurrent)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/HostParameterTable.h"
+
 #include "core/KelpoPluginParameter.h"
 #include "core/Records.h"
 #include "support/FakeEditorView.h"
@@ -206,10 +208,19 @@ TEST (TimerHandOverPresets, ANewProgramSetsEveryHostParameterFromItsPatchAndSend
 
     // The parameters show something else before the program change.
     for (const auto& c : cases)
-        ASSERT_NE (processor.findParameterForNRPN (c.module, c.parameter)->get(), c.expected) << c.module << "/" << c.parameter;
+    {
+        auto* parameter = processor.findParameterForNRPN (c.module, c.parameter);
+        const auto other = c.expected == 0 ? 1 : 0;
+        parameter->showWireValue (HostParameterTable::toWireValue (c.module, c.parameter, other), true);
+        ASSERT_NE (parameter->get(), c.expected) << c.module << "/" << c.parameter;
+    }
 
     rig.takeSent();
     processor.setCurrentProgram (7);
+
+    // At once, before the MIDI thread has made the preset current.
+    for (const auto& c : cases)
+        EXPECT_EQ (processor.findParameterForNRPN (c.module, c.parameter)->get(), c.expected) << c.module << "/" << c.parameter;
 
     EXPECT_TRUE (test::pumpMessagesUntil ([&]
     {

@@ -48,8 +48,10 @@ KelpoEditPluginAudioProcessor::~KelpoEditPluginAudioProcessor()
     // message thread ends first, and none comes after this.
     messageThread.detach();
 
-    // The MIDI thread reads the state and the FIFOs: it stops before they go.
+    // The MIDI thread and the link's timer read the state, the FIFOs and the parameters,
+    // and reach the link through midiProcessor: both stop before any of it goes.
     pluginState.setLinkSettingsListener (nullptr);
+    midiProcessor->stop();
     midiProcessor.reset();
 }
 

@@ -71,7 +71,7 @@ void JobRunner::dispatch (const JobSlot::Job& job)
     }
 }
 
-void JobRunner::sendCurrentPreset()
+bool JobRunner::sendCurrentPreset()
 {
     auto& state = processor.pluginState;
     int length = 0;
@@ -84,7 +84,9 @@ void JobRunner::sendCurrentPreset()
                                           currentProgram & 0xFF, 0, link.deviceByte, link.channelByte);
     }
 
-    link.sendSysExData (encodeBuffer, (juce::uint32) length, 0);
+    bool refused = false;
+    link.sendSysExData (encodeBuffer, (juce::uint32) length, 0, refused);
+    return ! refused;
 }
 
 void JobRunner::sendProgram (juce::uint8 program)
@@ -111,13 +113,18 @@ void JobRunner::resetModuleOfCurrentPreset (int module)
     sendCurrentPreset();
 }
 
-void JobRunner::selectPresetAndSend (int index)
+void JobRunner::selectPreset (int index)
 {
     // The edit buffer is the hand-over's to fill, at the end of this pass.
     processor.pluginState.selectCurrentPreset (index);
     editBuffer.markNewPreset();
-    sendCurrentPreset();
     processor.programChangedOnTheMidiThread();
+}
+
+void JobRunner::selectPresetAndSend (int index)
+{
+    selectPreset (index);
+    sendCurrentPreset();
 }
 
 void JobRunner::renameCurrentPreset (const juce::uint8* name16)

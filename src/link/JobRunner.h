@@ -27,11 +27,14 @@ public:
 
     void dispatch (const JobSlot::Job& job);
 
-    /** The current working preset as the single edit patch. */
-    void sendCurrentPreset();
+    /** The current working preset as the single edit patch; false when refused because
+        an earlier transfer is still going out. */
+    bool sendCurrentPreset();
 
-    /** Makes preset `index` current (when it is one of the 50), sends the current preset
-        and tells the host. */
+    /** Makes preset `index` current (when it is one of the 50) and tells the host. */
+    void selectPreset (int index);
+
+    /** selectPreset, then sendCurrentPreset. */
     void selectPresetAndSend (int index);
 
     /** The checksum of the patch that the synthesizer is expected to hold. */

@@ -54,11 +54,16 @@ void MIDIProcessor::start()
 
 MIDIProcessor::~MIDIProcessor()
 {
+    stop();
+    closeAllDevices();
+}
+
+void MIDIProcessor::stop()
+{
     stopMidiThread();
 
     // Waits for a tick under way on the message thread; none comes after this.
     messageThread.detach();
-    closeAllDevices();
 }
 
 void MIDIProcessor::stopMidiThread()
@@ -90,7 +95,7 @@ void MIDIProcessor::run()
         presetValues.refresh (processor.pluginState);
 
         // Any producer cuts the wait short by waking the thread.
-        waitForWake (panelRefreshPending.load() ? refreshWaitMs : idleWaitMs);
+        waitForWake (panelRefreshPending.load() || currentPresetOwed ? refreshWaitMs : idleWaitMs);
     }
 }
 
@@ -211,13 +216,20 @@ void MIDIProcessor::runHostRequests()
 
     if (program != HostRequests::noProgram)
     {
-        jobs.selectPresetAndSend (program);
+        jobs.selectPreset (program);
         hostRequests.programDone (program);
+        currentPresetOwed = true;
     }
 
-    // Only a send: it waits for an output, as a job would.
+    // A restore's send waits for an output, as a job would.
     if (hostRequests.isEditBufferSendRequested() && isOutputOpen() && hostRequests.takeEditBufferSend())
-        jobs.sendCurrentPreset();
+        currentPresetOwed = true;
+
+    // While the packets of an earlier preset are still going out, the send is refused: it
+    // stays owed and goes once they are out, so the synthesizer ends on the latest preset.
+    // Without an output there is nobody to owe it to.
+    if (currentPresetOwed)
+        currentPresetOwed = ! jobs.sendCurrentPreset() && isOutputOpen();
 }
 
 void MIDIProcessor::runPendingJob()

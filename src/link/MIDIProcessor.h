@@ -82,6 +82,11 @@ public:
         whole: both reach its parameters, which the host may be reading meanwhile. */
     void start();
 
+    /** Ends the MIDI thread and the timer, waiting for a tick under way on the message
+        thread; the owner calls it before it lets go of the link, since both reach the
+        owner through its pointer to the link. Idempotent. */
+    void stop();
+
     /** Any of the program's own threads. True when the job was taken, false when refused. */
     bool postJob (int type, const juce::uint8* data, int numBytes);
 
@@ -186,6 +191,7 @@ private:
     LinkEditorView* editorView = nullptr;   // message thread only
     std::atomic<bool> editorViewAttached { false };
     bool applyingEditorNRPN = false;
+    bool currentPresetOwed = false;   // MIDI thread only
 
     // Made once: the read buffer, as large as the largest FIFO, and the preset of each
     // host parameter change read into it.

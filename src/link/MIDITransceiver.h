@@ -62,6 +62,9 @@ public:
     /** Sends a 10-byte request at once; true when refused as busy. */
     bool sendRequest (const juce::String& name, int command, int value);
 
+    /** True while an output still has paced messages queued: a new transfer waits. */
+    bool isPacedTransferQueued() const;
+
     /** Any thread (the timer): shows on the output's status line the paced messages that
         an output refused since the last look. */
     void reportPacedRefusals();
@@ -122,7 +125,6 @@ private:
     template <typename Deliver>
     SendResult sendThrough (bool sendNow, juce::uint32 byteOffset, int sendKind,
                             const char* statusMessage, size_t statusLength, Deliver&& deliver);
-    bool isPacedTransferQueued() const;
     void receiveSysEx (const juce::uint8* bytes, int numBytes);
     void abortCollection();
     void discardPartialReply() noexcept;

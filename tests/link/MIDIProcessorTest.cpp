@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "core/KelpoEditPluginAudioProcessor.h"
+#include "core/Records.h"
 #include "link/MIDIProcessor.h"
+#include "support/SimulatorLinkTest.h"
 
 #include <vector>
 
@@ -53,5 +55,63 @@ TEST (LinkSettings, LoadedFromThePluginState)
     EXPECT_FALSE (link.hideNonKelpo.load());
     EXPECT_TRUE (link.thruEnabled.load());
     EXPECT_TRUE (link.forwardSysExtoDAW.load());
+}
+} // namespace kelpo
+
+namespace kelpo
+{
+namespace
+{
+// The host's program changes and restores on the simulated synthesizer: the first
+// preset's packets wait for the manual clock, so the second send meets them queued.
+struct HostPresetSends : test::SimulatorLinkTest
+{
+    // Without an editor the host's program goes straight to the MIDI thread.
+    HostPresetSends() { link().setEditorView (nullptr); }
+
+    bool synthesizerEndsOn (const juce::String& name)
+    {
+        return test::LinkTestRig::waitFor ([&]
+        {
+            rig.advance (10);
+            const auto transfer = sim.getLastTransfer (0x32);
+            return transfer.has_value() && transfer->isGood() && ! link().isPacedTransferQueued()
+                && Records::getPatchName (transfer->data.data()) == name;
+        }, test::simulatorDeadlineMs);
+    }
+
+    void waitUntilQueuedFor (int preset)
+    {
+        ASSERT_TRUE (test::LinkTestRig::waitFor ([&]
+        {
+            return state().getCurrentIndex() == preset && link().isPacedTransferQueued();
+        }, test::simulatorDeadlineMs));
+    }
+};
+} // namespace
+
+TEST_F (HostPresetSends, AQuickSecondProgramChangeReachesTheSynthesizerOnceTheFirstIsOut)
+{
+    state().changePresetName (7, "Seven");
+    state().changePresetName (0, "Zero");
+    rig.getProcessor().setCurrentProgram (7);
+    waitUntilQueuedFor (7);
+
+    rig.getProcessor().setCurrentProgram (0);
+    EXPECT_TRUE (synthesizerEndsOn ("Zero            "));
+}
+
+TEST_F (HostPresetSends, ARestoreWhileAPresetIsGoingOutReachesTheSynthesizer)
+{
+    state().changePresetName (3, "Restored");
+    state().makePresetCurrent (3);
+    juce::MemoryBlock saved;
+    rig.getProcessor().getStateInformation (saved);
+
+    rig.getProcessor().setCurrentProgram (7);
+    waitUntilQueuedFor (7);
+
+    rig.getProcessor().setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_TRUE (synthesizerEndsOn ("Restored        "));
 }
 } // namespace kelpo

@@ -46,7 +46,7 @@ timeout --kill-after=30 900 "$top/scripts/check-standalone-screenshots.sh" "$bui
 # The suites of the parts that run on more than one thread.
 tsan_filter="MIDIThread*:JobSlot*:PacedSending*:PacedSender*:SendRate*:Link.*:LinkClockEdges*"
 tsan_filter+=":MidiDevices*:NrpnEntryQueue*:RingBuffer*:Crc32.*:HostParameters*:HostParameterChangeQueue*"
-tsan_filter+=":AllocationCounter*:SynthInput*"
+tsan_filter+=":AllocationCounter*:SynthInput*:MessageThreadCallbacks*:ProcessorLifetime*:HostPresetSends*"
 tsan_filter+=":SimulatedKelpo6*:VirtualMidiPortSystem*:TimerHandOver*:Jobs*:Replies*:EditBufferHandOver*:HostRequests*:Processor.Quick*:Processor.AProgramChange*"
 tsan_filter+=":EditorWindowAsTheLinksView*:SettingsTabDeviceLists*:EditorWindowOpenClose*"
 tsan_filter+=":FirmwareFlows*:EachKind/FirmwareRestore*:LibrarianThreads*"

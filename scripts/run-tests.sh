@@ -44,7 +44,7 @@ ctest --output-on-failure --timeout 300 --parallel "$jobs" || failed=1
 timeout --kill-after=30 900 "$top/scripts/check-standalone-screenshots.sh" "$build" || failed=1
 
 # The suites of the parts that run on more than one thread.
-tsan_filter="MIDIThread*:JobSlot*:PacedSending*:PacedSender*:SendRate*:Link.*:LinkClockEdges*"
+tsan_filter="MIDIThread*:JobSlot*:PacedSending*:PacedSender*:SendRate*:Link.*:LinkClockEdges*:SystemLinkClock*"
 tsan_filter+=":MidiDevices*:NrpnEntryQueue*:RingBuffer*:Crc32.*:HostParameters*:HostParameterChangeQueue*"
 tsan_filter+=":AllocationCounter*:SynthInput*:MessageThreadCallbacks*:ProcessorLifetime*:HostPresetSends*"
 tsan_filter+=":SimulatedKelpo6*:VirtualMidiPortSystem*:TimerHandOver*:Jobs*:Replies*:EditBufferHandOver*:HostRequests*:Processor.Quick*:Processor.AProgramChange*"

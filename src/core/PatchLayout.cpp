@@ -11,6 +11,7 @@ using FT = FieldType;
 using CV = Conversion;
 
 constexpr int signedMax = 4095;
+constexpr int largestControlValue = 4095;
 
 struct ModulationRoute
 {
@@ -171,11 +172,31 @@ int envelopeTimeFromValue (int value) noexcept
         return longestEnvelopeTime;
 
     // The synthesizer's own table is computed in single precision: keep every step a float.
-    const float d = (float) juce::jmin (value, 4095);
+    const float d = (float) juce::jmin (value, largestControlValue);
     const float quotient = -d / 394.76f;
     const float exponential = std::exp (quotient);
     const float time = (float) longestEnvelopeTime * exponential;
     return (int) time;
+}
+
+int envelopeValueFromTime (int time) noexcept
+{
+    // Searched through the forward conversion itself: a logarithm in single precision
+    // steps one value off at some times, and its value then gives another time.
+    int low = 0, high = largestControlValue + 1;
+
+    // The first value whose time is below the stored one.
+    while (low < high)
+    {
+        const auto middle = (low + high) / 2;
+
+        if (envelopeTimeFromValue (middle) < time)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+
+    return juce::jmax (0, low - 1);
 }
 
 int baseValueFromNrpn (int module, int wireValue) noexcept

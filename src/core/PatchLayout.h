@@ -81,6 +81,12 @@ namespace PatchLayout
         0 or less gives 312076. */
     int envelopeTimeFromValue (int value) noexcept;
 
+    /** The control value 0..4095 of a stored envelope time, as the Edit tab's knob and the
+        host parameter show it: the highest value whose time is not below the stored one
+        (the times fall as the value grows). A time that some value gives comes back
+        through envelopeTimeFromValue unchanged; a time longer than the longest gives 0. */
+    int envelopeValueFromTime (int time) noexcept;
+
     /** The base value stored for an NRPN value, before the block's base offset is subtracted. */
     int baseValueFromNrpn (int module, int wireValue) noexcept;
 

@@ -326,7 +326,9 @@ void PatchPatternSequence::rowDropped (ListKind target, int targetRow, int sourc
     if (target == presetList)
     {
         // The plug-in state refuses a record whose magic or checksum is wrong.
-        owner->getPluginState().storePreset (targetRow, slots.record (patches, sourceRow));
+        if (owner->getPluginState().storePreset (targetRow, slots.record (patches, sourceRow)))
+            owner->getMidiProcessor().presetRewritten (targetRow);
+
         updatePresetEntry (targetRow);
         owner->updatePatchList();
         return;
@@ -384,7 +386,9 @@ void PatchPatternSequence::buttonClicked (juce::Button* button)
 
         for (int i = 0; i < PluginState::numPresets; ++i)
         {
-            state.storePreset (i, slots.record (patches, i));
+            if (state.storePreset (i, slots.record (patches, i)))
+                owner->getMidiProcessor().presetRewritten (i);
+
             updatePresetEntry (i);
         }
 

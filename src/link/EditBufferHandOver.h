@@ -14,7 +14,10 @@ class PluginState;
     the panel has read it. The MIDI thread leaves the edit buffer alone while it is set.
 
     A new preset (another program, a restored state, a patch received into the current
-    one) also outdates the host parameters: the timer sets them from the preset.
+    one) also outdates the host parameters: the timer sets them from the preset. So does
+    any other rewrite of the current preset's values that no NRPN entry carried (a module
+    reset, a restore of its working copy, a librarian drop into it): the host parameters
+    learn of an NRPN entry through the entry itself, and of nothing else.
 */
 class EditBufferHandOver
 {
@@ -22,8 +25,9 @@ public:
     /** Any thread: the current working preset changed; the panel shows it when asked to. */
     void markChanged (bool refreshPanel) noexcept;
 
-    /** Any thread: the current working preset is a new one: as markChanged (true), and the
-        host parameters are to follow it. */
+    /** Any thread: the current working preset is a new one, or its values were rewritten
+        other than by an NRPN entry: as markChanged (true), and the host parameters are to
+        follow it. */
     void markNewPreset() noexcept;
 
     /** Message thread: true once after each new preset. */

@@ -109,7 +109,8 @@ void JobRunner::resetModuleOfCurrentPreset (int module)
         Records::renewHeader (patch, Records::patch);
     }
 
-    editBuffer.markChanged (true);
+    // New values outside the NRPN path: the host parameters follow them too.
+    editBuffer.markNewPreset();
     sendCurrentPreset();
 }
 

@@ -208,6 +208,17 @@ void MIDIProcessor::requestEditBufferSend()
     wake();
 }
 
+void MIDIProcessor::presetRewritten (int index)
+{
+    // Another preset's rewrite changes nothing the host parameters show.
+    if (index == processor.pluginState.getCurrentIndex())
+        editBuffer.markNewPreset();
+    else
+        editBuffer.markChanged (true);
+
+    wake();
+}
+
 void MIDIProcessor::runHostRequests()
 {
     // The host's requests never wait behind a job. A program changes the plug-in at once,

@@ -117,6 +117,12 @@ public:
     /** Message thread: once after each new preset, the host parameters take its values. */
     void updateHostParametersIfOutdated() { timer.updateHostParametersIfOutdated(); }
 
+    /** Any thread: preset `index` was rewritten in the plug-in state (a restore of its
+        working copy, a librarian drop into it). The hand-over refreshes the edit buffer and
+        the panel; when it is the current preset, the host parameters follow it too. Nothing
+        is sent. Never refused. */
+    void presetRewritten (int index);
+
     /** Asks the MIDI thread to end and waits for it (2 s at most); it ends between two
         packets, never inside a send. The link then queues and keeps, but sends nothing. */
     void stopMidiThread();

@@ -6,7 +6,6 @@ namespace kelpo::PatchParameterMap
 {
 namespace
 {
-constexpr int largestControlValue = 4095;
 constexpr int largestWireValue = 16383;
 
 const PatchLayout::Field* fieldOf (int module, int parameterNumber) noexcept
@@ -22,29 +21,6 @@ int fieldBase (int module) noexcept
 int baseOffsetOf (const juce::uint8* patch, int blockOffset) noexcept
 {
     return PatchLayout::readField (patch + blockOffset + PatchLayout::baseOffsetField, PatchLayout::FieldType::int16);
-}
-
-/** The control value (0..4095) whose envelope time is nearest the stored one; the times
-    fall as the value grows. */
-int controlValueOfEnvelopeTime (int time) noexcept
-{
-    int low = 0, high = largestControlValue;
-
-    // The first value whose time is not above the stored one.
-    while (low < high)
-    {
-        const auto middle = (low + high) / 2;
-
-        if (PatchLayout::envelopeTimeFromValue (middle) <= time)
-            high = middle;
-        else
-            low = middle + 1;
-    }
-
-    if (low > 0 && PatchLayout::envelopeTimeFromValue (low - 1) - time < time - PatchLayout::envelopeTimeFromValue (low))
-        return low - 1;
-
-    return low;
 }
 } // namespace
 
@@ -114,7 +90,7 @@ int wireValueOf (const juce::uint8* patch, int module, int parameterNumber) noex
             break;
 
         case PatchLayout::Conversion::envelopeTime:
-            value = controlValueOfEnvelopeTime (stored);
+            value = PatchLayout::envelopeValueFromTime (stored);
             break;
 
         case PatchLayout::Conversion::baseValue:

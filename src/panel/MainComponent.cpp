@@ -528,7 +528,9 @@ void MainComponent::restoreSelectedPreset()
     if (index >= 0)
         state()->restoreWorkingPreset (index);
 
-    link()->postJob (MidiJob::refreshPanel, nullptr, 0);
+    // The current preset's restored values reach the host parameters even when the send
+    // below is refused.
+    link()->presetRewritten (index);
     updatePatchList (false);
     sendSelectedPreset();
 }

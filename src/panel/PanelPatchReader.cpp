@@ -2,8 +2,6 @@
 
 #include "core/PatchLayout.h"
 
-#include <cmath>
-
 namespace kelpo
 {
 namespace
@@ -50,14 +48,6 @@ int PanelPatchReader::blockIndexOf (int module) noexcept
 {
     const auto block = PatchLayout::moduleBlockIndex (module);
     return block < 0 ? PatchLayout::numModuleBlocks - 1 : block;
-}
-
-int PanelPatchReader::knobOfEnvelopeTime (int time) noexcept
-{
-    // Single precision throughout, as the synthesizer's own conversion.
-    const float quotient = (float) PatchLayout::longestEnvelopeTime / (float) juce::jmax (time, 1);
-    const float knob = std::log (quotient) * 394.76f;
-    return juce::jlimit (0, largestKnobValue, (int) knob);
 }
 
 int PanelPatchReader::shownBaseValue (int module, juce::int64 base, juce::int64 baseOffset) noexcept
@@ -205,12 +195,12 @@ PanelPatchReader::ControlValues PanelPatchReader::refreshValues (int controlNumb
             break;
 
         case 52:
-            v.set (mainSlider, knobOfEnvelopeTime (envelopeField (20, 11)));
+            v.set (mainSlider, PatchLayout::envelopeValueFromTime (envelopeField (20, 11)));
             v.set (firstCombo, envelopeField (104, 75));
             break;
 
         case 53:
-            v.set (mainSlider, knobOfEnvelopeTime (envelopeField (28, 12)));
+            v.set (mainSlider, PatchLayout::envelopeValueFromTime (envelopeField (28, 12)));
             v.set (toggle, envelopeField (96, 72) & 2);
             break;
 
@@ -220,7 +210,7 @@ PanelPatchReader::ControlValues PanelPatchReader::refreshValues (int controlNumb
             break;
 
         case 55:
-            v.set (mainSlider, knobOfEnvelopeTime (envelopeField (44, 14)));
+            v.set (mainSlider, PatchLayout::envelopeValueFromTime (envelopeField (44, 14)));
             break;
 
         case 56:
@@ -288,10 +278,10 @@ PanelPatchReader::ControlValues PanelPatchReader::restoreValues (int controlNumb
         case 49: restoreMain (activeField (25)); break;
         case 50: restoreMain (activeField (26)); break;
         case 51: restoreMain (envelopeField (12, 10)); break;
-        case 52: restoreMain (knobOfEnvelopeTime (envelopeField (20, 11))); break;
-        case 53: restoreMain (knobOfEnvelopeTime (envelopeField (28, 12))); break;
+        case 52: restoreMain (PatchLayout::envelopeValueFromTime (envelopeField (20, 11))); break;
+        case 53: restoreMain (PatchLayout::envelopeValueFromTime (envelopeField (28, 12))); break;
         case 54: restoreMain (envelopeField (36, 13)); break;
-        case 55: restoreMain (knobOfEnvelopeTime (envelopeField (44, 14))); break;
+        case 55: restoreMain (PatchLayout::envelopeValueFromTime (envelopeField (44, 14))); break;
         case 56: restoreMain (activeField (5)); break;
         default: break;
     }

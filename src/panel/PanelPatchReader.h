@@ -63,9 +63,6 @@ public:
         number outside 1..34 reads module 35's block. */
     static int blockIndexOf (int module) noexcept;
 
-    /** The knob position 0..4095 of an envelope time: ln (312076 / max (t, 1)) × 394.76 in single precision. */
-    static int knobOfEnvelopeTime (int time) noexcept;
-
     /** A module's base value as its knob shows it: base + base offset (÷ 3 for the oscillator
         pitches), limited to the knob's range. */
     static int shownBaseValue (int module, juce::int64 base, juce::int64 baseOffset) noexcept;

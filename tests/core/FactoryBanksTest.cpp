@@ -395,15 +395,18 @@ TEST (FactoryBankSounds, BankZeroHoldsEveryCategory)
 // What the value display shows for the stored fields, its formulas written out here so
 // that a fault in the product's conversions or in the generator's inverses shows.
 
-/** An envelope-time field t shows as the knob k = int(ln(312076 / max(t, 1)) × 394.76),
-    limited to 0..4095, whose time is f = int(e^(−k / 394.76) × 312076) (312076 for k = 0),
-    shown as 31207600 / f in units of 10 µs; all in single precision. */
+/** An envelope-time field t shows as the knob k, the highest position 0..4095 whose time
+    f = int(e^(−k / 394.76) × 312076) in single precision (312076 for k = 0) is not below t
+    (0 when none is), shown as 31207600 / f in units of 10 µs. */
 double shownSeconds (int storedTime)
 {
-    const float knobPosition = std::log (312076.0f / (float) std::max (storedTime, 1)) * 394.76f;
-    const int knob = juce::jlimit (0, 4095, (int) knobPosition);
-    const int f = knob <= 0 ? 312076 : (int) (std::exp (-(float) knob / 394.76f) * 312076.0f);
-    return (double) (31207600u / (unsigned int) f) / 100000.0;
+    const auto timeOf = [] (int k) { return k <= 0 ? 312076 : (int) (std::exp (-(float) k / 394.76f) * 312076.0f); };
+    int knob = 4095;
+
+    while (knob > 0 && timeOf (knob) < storedTime)
+        --knob;
+
+    return (double) (31207600u / (unsigned int) timeOf (knob)) / 100000.0;
 }
 
 /** The LFO frequency in hertz, by the display's 32-bit integer steps. */

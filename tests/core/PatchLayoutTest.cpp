@@ -2,7 +2,9 @@
 
 #include "core/PatchLayout.h"
 
+#include <climits>
 #include <string>
+#include <vector>
 
 // The width and sign of every field, as the synthesizer stores it, typed out here: a field
 // read with the wrong sign shows a clock division as a huge frequency, or a long delay as
@@ -98,4 +100,44 @@ TEST (PatchLayout, FieldsReadWithTheirSign)
     EXPECT_EQ (PatchLayout::readField (division, frequency->type), -12);
 }
 } // namespace
+//==============================================================================
+// The envelope times: one control value stands for a stored time, on the Edit tab's knob
+// and in the host parameter alike.
+
+TEST (PatchLayoutEnvelopeTime, EveryTimeAValueGivesComesBackThroughTheHighestValueGivingIt)
+{
+    std::vector<std::string> failures;
+
+    for (int value = 0; value <= 4095; ++value)
+    {
+        const auto time = PatchLayout::envelopeTimeFromValue (value);
+        const auto shown = PatchLayout::envelopeValueFromTime (time);
+        const auto nextTime = shown < 4095 ? PatchLayout::envelopeTimeFromValue (shown + 1) : -1;
+
+        if (PatchLayout::envelopeTimeFromValue (shown) != time || shown < value || nextTime >= time)
+            failures.push_back ("value " + std::to_string (value) + ": time " + std::to_string (time) + " shows as "
+                                + std::to_string (shown) + ", whose time is " + std::to_string (PatchLayout::envelopeTimeFromValue (shown)));
+    }
+
+    EXPECT_TRUE (failures.empty()) << failures.size() << " values, the first: " << failures.front();
+}
+
+TEST (PatchLayoutEnvelopeTime, StoredTimesShowAsTheirControlValues)
+{
+    struct Case { int time, value; };
+    const Case cases[] {
+        { 312076, 0 }, { 312075, 0 }, { 311286, 1 }, { 115027, 394 }, { 24780, 1000 }, { 1742, 2048 },
+        // A logarithm in single precision shows these one lower, at a value of another time.
+        { 298922, 17 }, { 294413, 23 }, { 271489, 55 }, { 164825, 252 }, { 134249, 333 },
+        // Short times, which many values give: the highest of them.
+        { 200, 2902 }, { 152, 3010 }, { 151, 3013 }, { 100, 3176 }, { 50, 3449 }, { 20, 3811 },
+        { 13, 3981 }, { 12, 4013 }, { 11, 4047 }, { 10, 4085 }, { 9, 4095 },
+        // Times no value gives: the value of the next longer time.
+        { 100000, 449 }, { 33669, 878 }, { 4973, 1633 }, { 5000, 1631 },
+        { 312077, 0 }, { INT_MAX, 0 }, { 8, 4095 }, { 1, 4095 }, { 0, 4095 }, { -1, 4095 }, { INT_MIN, 4095 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (PatchLayout::envelopeValueFromTime (c.time), c.value) << "time " << c.time;
+}
 } // namespace kelpo

@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
 
 #include "core/FactoryBanks.h"
+#include "core/KelpoEditPluginAudioProcessor.h"
+#include "core/KelpoPluginParameter.h"
 #include "core/Records.h"
+#include "support/HostParameterCheck.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 // The built LV2 bundle in hosts from Debian's packages. The test command starts the
-// JACK dummy server that jalv needs.
+// JACK dummy server that jalv needs and the X server of jalv's graphical host.
 namespace kelpo
 {
 namespace
@@ -102,6 +106,38 @@ TEST (PluginInRealHosts, Lv2infoNamesTheMakerWithAMailAddress)
     EXPECT_TRUE (email.startsWith ("mailto:") && email.contains ("@")) << "Author Email: " << email;
 }
 
+namespace
+{
+/** The parameters the plug-in reported out of its blocks in a dump of jalv's (-d), by the
+    property's IRI: the last value of each. */
+std::map<juce::String, float> reportedParameters (const juce::String& dump)
+{
+    std::map<juce::String, float> values;
+    bool fromPlugin = false;
+    juce::String property;
+
+    for (const auto& line : juce::StringArray::fromLines (dump))
+    {
+        if (line.startsWith ("## "))
+        {
+            fromPlugin = line.startsWith ("## Plugin => UI");
+            property.clear();
+        }
+        else if (fromPlugin && line.contains ("patch:property <"))
+        {
+            property = line.fromFirstOccurrenceOf ("<", false, false).upToFirstOccurrenceOf (">", false, false);
+        }
+        else if (fromPlugin && property.isNotEmpty() && line.contains ("patch:value \""))
+        {
+            values[property] = line.fromFirstOccurrenceOf ("\"", false, false).upToFirstOccurrenceOf ("\"", false, false).getFloatValue();
+            property.clear();
+        }
+    }
+
+    return values;
+}
+} // namespace
+
 TEST (PluginInRealHosts, JalvLoadsAndRunsThePluginInJack)
 {
     // Commands go to jalv once its JACK client is up and its ports exist. Before them,
@@ -155,5 +191,57 @@ TEST (PluginInRealHosts, JalvLoadsAndRunsThePluginInJack)
 
     reader.reset();
     recording.deleteFile();
+}
+
+TEST (PluginInRealHosts, InJalvTheBlocksReportThePresetsParametersAfterItLoads)
+{
+    // Silence is also what the ports of a plug-in that never ran give. A parameter the
+    // plug-in changes itself reaches the host only as a patch:Set that the LV2 wrapper
+    // writes into a block's output, and only jalv's graphical host passes those on (to its
+    // generic controls, under the test command's X server), dumping each with -d. Loading
+    // preset 8, which is program 7, sets every host parameter from factory patch 7.
+    constexpr int program = 7;
+    ASSERT_TRUE (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty()) << "jalv's graphical host needs an X server";
+    const auto client = "kelpoblocks" + juce::String (juce::Random::getSystemRandom().nextInt (100000));
+    const auto dump = juce::File::createTempFile (".txt");
+    const auto messages = juce::File::createTempFile (".txt");
+    const auto script = withLv2Path ("stdbuf -oL jalv.gtk3 -g -d -x --jack-name " + client + " -p '" + uri + ":preset" + juce::String (program + 1)
+                                     + "' '" + uri + "' >'" + dump.getFullPathName() + "' 2>'" + messages.getFullPathName() + "' &")
+                      + " host=$!;"
+                        " timeout 40 sh -c \"until [ \\$(grep -c 'a patch:Set' '" + dump.getFullPathName() + "') -ge 354 ]; do sleep 0.1; done\";"
+                        " kill $host; wait $host; exit 0";
+    const auto run = runShell (script);
+    const auto reported = reportedParameters (dump.loadFileAsString());
+    const auto errors = messages.loadFileAsString();
+    dump.deleteFile();
+    messages.deleteFile();
+
+    ASSERT_TRUE (run.finished) << run.output << errors;
+    EXPECT_FALSE (errors.contains ("Failed")) << errors;
+
+    KelpoEditPluginAudioProcessor processor;
+    const auto* patch = FactoryBanks::getPatch (0, program);
+    ASSERT_NE (patch, nullptr);
+    int numParameters = 0;
+
+    for (auto* p : processor.getParameters())
+    {
+        auto* parameter = dynamic_cast<KelpoPluginParameter*> (p);
+
+        if (parameter == nullptr)
+            continue;
+
+        ++numParameters;
+        const auto property = uri + ":" + juce::URL::addEscapeChars (parameter->getParameterID(), true).replaceCharacter ('%', '_');
+        const auto found = reported.find (property);
+
+        if (found == reported.end())
+            ADD_FAILURE() << parameter->getName (100) << " was never reported (" << property << ")";
+        else
+            EXPECT_EQ (juce::roundToInt (found->second), test::hostParameterValueFor (*parameter, patch)) << parameter->getName (100);
+    }
+
+    EXPECT_EQ (numParameters, 354);
+    EXPECT_EQ ((int) reported.size(), numParameters) << errors;
 }
 } // namespace kelpo

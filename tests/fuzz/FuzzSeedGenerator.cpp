@@ -2,7 +2,8 @@
 //
 // state/    blocks of the product's getStateInformation, JUCE's copyXmlToBinary of the same
 //           documents, and the hostile blocks of the restore tests
-// replies/  what the simulated synthesizer sends for each request, byte for byte
+// replies/  a tab byte, then what the simulated synthesizer sends for each request, byte
+//           for byte (the patch also with the librarian's tab in front)
 // nrpn/     controller streams: a source byte, then NRPN from the synthesizer or the DAW
 // records/  factory patches and a bank, and records of the other kinds
 
@@ -143,7 +144,16 @@ bool writeReplies (const juce::File& folder)
             continue;
         }
 
-        ok = write (folder, juce::String (r.name) + ".bin", recorder.take()) && ok;
+        // The Edit tab in front; a patch goes to the librarian's tab too.
+        auto reply = recorder.take();
+        reply.insert (reply.begin(), 0);
+        ok = write (folder, juce::String (r.name) + ".bin", reply) && ok;
+
+        if (r.command == 0x14)
+        {
+            reply[0] = 2;
+            ok = write (folder, juce::String (r.name) + "-librarian.bin", reply) && ok;
+        }
     }
 
     input->stop();

@@ -6,6 +6,7 @@
 // envelope choices, the five envelope mode flags and four bytes of a value to display (taken
 // into the range a record can hold).
 
+#include "core/PatchLayout.h"
 #include "fuzz/FuzzSupport.h"
 #include "panel/PanelCatalogue.h"
 #include "panel/PanelPatchReader.h"
@@ -135,9 +136,15 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
 
     juce::int32 time = 0;
     std::memcpy (&time, in.patch.data() + 76 + 4, sizeof (time));
-    const auto knob = PanelPatchReader::knobOfEnvelopeTime ((int) time);
+    const auto knob = PatchLayout::envelopeValueFromTime ((int) time);
     if (knob < 0 || knob > 4095)
         fail ("an envelope knob outside 0..4095");
+
+    // The highest position whose time is not below the stored one.
+    if (time <= PatchLayout::longestEnvelopeTime && PatchLayout::envelopeTimeFromValue (knob) < time)
+        fail ("an envelope knob whose time is below the stored one");
+    if (knob < 4095 && PatchLayout::envelopeTimeFromValue (knob + 1) >= time)
+        fail ("an envelope knob below the highest position of the stored time");
 
     // A refresh reads the choices from the patch; a restore keeps the panel's own.
     const auto refreshChoices = PanelPatchReader::choicesOf (in.patch.data(), in.patch.size(), in.activeModule, in.choices);

@@ -1,5 +1,10 @@
 #include "librarian/LibrarianTestSupport.h"
+#include "link/MIDIProcessor.h"
 #include "panel/MainComponent.h"
+#include "support/HostParameterCheck.h"
+#include "support/MessagePump.h"
+
+#include <functional>
 
 namespace kelpo
 {
@@ -142,6 +147,36 @@ TEST_F (LibrarianDrops, OnlyARowOfTheOtherListOfThisTabIsTaken)
     presets.itemDropped (Details (9, &presets, { 20, 1 + 24 + 1 }));
     EXPECT_EQ (bankBytes (tab(), patches), slotsBefore);
     EXPECT_EQ (stored (1), presetBefore);
+}
+
+TEST_F (LibrarianDrops, ARecordStoredIntoTheCurrentPresetReachesTheHostParameters)
+{
+    auto& presets = tab().presetListBox;
+    const auto top = presets.getViewport()->getY();
+    ASSERT_EQ (state().getCurrentIndex(), 0);
+    int numChecked = 0;
+    const auto disagreeing = [&] (const LibBytes& patch) { return hostParametersDisagreeingWith (processor, patch.data(), numChecked); };
+
+    processor.midiProcessor->selectProgram (0);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return disagreeing (working (0)).isEmpty(); }));
+
+    struct Case { const char* what; int slot; std::function<void()> store; };
+    const Case cases[] {
+        { "a drop on its row", 9, [&] { ASSERT_TRUE (drop (presets, tab().bankListBox, 9, { 50, top + 12 })); } },
+        { "copy to presets", 0, [&] { click (tab().copyToPresetsButton); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto record = slotBytes (tab(), patches, c.slot);
+        ASSERT_FALSE (disagreeing (record).isEmpty());
+
+        c.store();
+        ASSERT_EQ (working (0), record);
+        pumpMessagesUntil ([&] { return disagreeing (record).isEmpty(); });
+        EXPECT_TRUE (disagreeing (record).isEmpty()) << disagreeing (record).joinIntoString ("\n");
+    }
 }
 
 TEST_F (LibrarianDrops, AnEmptyOrDamagedSlotIsNotStoredAsAPreset)

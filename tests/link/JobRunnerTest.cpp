@@ -3,6 +3,7 @@
 #include "core/Crc32.h"
 #include "core/Records.h"
 #include "support/FakeEditorView.h"
+#include "support/HostParameterCheck.h"
 #include "support/LinkTestRig.h"
 #include "support/MessagePump.h"
 #include "support/SimulatedKelpo6.h"
@@ -636,6 +637,50 @@ TEST_F (JobsModuleReset, ResetsTheModulesBlockOfTheWorkingPresetAndSendsIt)
         EXPECT_EQ (link().getLastSentPatchCrc(), crcOfPatchBody (expected.data()));
         EXPECT_EQ (status (synthOutput), "Sending SysEx data...");
     }
+}
+
+TEST_F (JobsModuleReset, EveryHostParameterFollowsTheResetPatch)
+{
+    auto& processor = rig.getProcessor();
+    constexpr int module = 24;
+    int numChecked = 0;
+
+    {
+        // Every field of every module away from its reset value.
+        const juce::ScopedLock lock (state().getPresetLock());
+        auto* record = state().getCurrentPreset();
+
+        for (int i = 8; i < PluginState::patchSize; ++i)
+            record[i] = (juce::uint8) (0x41 + (i * 7 + module) % 23);
+
+        Records::renewHeader (record, Records::patch);
+    }
+
+    // The host parameters show the edited preset first, and the reset changes some of them.
+    ASSERT_TRUE (post (MidiJob::selectPreset, { 0 }));
+    const auto edited = workingPreset (0);
+    ASSERT_TRUE (pumpTimer ([&]
+    {
+        return test::hostParametersDisagreeingWith (processor, edited.data(), numChecked).isEmpty();
+    }));
+    const auto expected = afterReset (edited, module);
+    ASSERT_FALSE (test::hostParametersDisagreeingWith (processor, expected.data(), numChecked).isEmpty());
+    ASSERT_TRUE (rig.advance (editBufferTimeMs));
+    ASSERT_TRUE (sim.waitForTransfers (1, deadlineMs));
+    sim.clearLog();
+
+    ASSERT_TRUE (post (MidiJob::resetModule, { (juce::uint8) module, 0, 0, 0 }));
+    waitForAWholePass();
+    ASSERT_TRUE (rig.advance (editBufferTimeMs));
+    ASSERT_TRUE (sim.waitForTransfers (1, deadlineMs));
+    const auto transfer = sim.getLastTransfer (0x32);
+    ASSERT_TRUE (transfer.has_value());
+    ASSERT_TRUE (transfer->data == expected);
+
+    pumpTimer ([&] { return test::hostParametersDisagreeingWith (processor, transfer->data.data(), numChecked).isEmpty(); });
+    const auto disagreeing = test::hostParametersDisagreeingWith (processor, transfer->data.data(), numChecked);
+    EXPECT_EQ (numChecked, 354);
+    EXPECT_TRUE (disagreeing.isEmpty()) << disagreeing.joinIntoString ("\n");
 }
 
 TEST_F (JobsModuleReset, WithoutAnOutputThePresetIsResetAllTheSame)

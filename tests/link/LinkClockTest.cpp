@@ -40,11 +40,23 @@ TEST (LinkClock, TheDefaultIsTheSystemClockUnlessOneIsInstalled)
 TEST (SystemLinkClock, WaitUntilReturnsAtOnceForATimeReached)
 {
     SystemLinkClock clock;
-    juce::WaitableEvent neverSignalled;
+    const auto now = clock.getMillisecondCounter();
 
-    // A wrong sign would make these a wait of about 49 days.
-    clock.waitUntil (neverSignalled, clock.getMillisecondCounter());
-    clock.waitUntil (neverSignalled, clock.getMillisecondCounter() - 1000);
+    // A wrong sign would make each of these a wait of about 49 days, and a wait for the
+    // distance an hour: either is far beyond the deadline.
+    for (const auto due : { now, now - 1000, now - 3600000 })
+    {
+        SCOPED_TRACE (juce::String (now - due) + " ms ago");
+        juce::WaitableEvent signalledOnlyToFreeAStuckWait, returned;
+        std::thread waiter ([&] { clock.waitUntil (signalledOnlyToFreeAStuckWait, due); returned.signal(); });
+
+        const auto returnedByItself = returned.wait (10000);
+        signalledOnlyToFreeAStuckWait.signal();
+        waiter.join();
+
+        EXPECT_TRUE (returnedByItself);
+        EXPECT_TRUE (LinkClock::hasReached (clock.getMillisecondCounter(), due));
+    }
 }
 
 TEST (SystemLinkClock, WaitUntilEndsWhenTheEventIsSignalled)

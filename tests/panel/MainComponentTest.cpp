@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/KelpoEditPluginAudioProcessor.h"
+#include "core/KelpoPluginParameter.h"
 #include "core/Records.h"
 #include "editor/HoldingWindowComponent.h"
 #include "editor/SharedColours.h"
@@ -11,6 +12,7 @@
 #include "panel/MainComponent.h"
 #include "panel/PanelArtwork.h"
 #include "support/AllocationCounter.h"
+#include "support/HostParameterCheck.h"
 #include "support/MessagePump.h"
 #include "support/SimulatorLinkTest.h"
 #include "support/EditorWindowOpener.h"
@@ -472,6 +474,34 @@ TEST_F (EditTab, StoreKeepsTheEditsAndRestoreUndoesThem)
         const juce::ScopedLock l (state().getPresetLock());
         return std::memcmp (state().getEditBuffer(), edited.data(), 4096) == 0;
     }));
+}
+
+TEST_F (EditTab, ARestoreOfTheCurrentPresetReachesTheHostParametersThoughItsSendIsRefused)
+{
+    auto& tab = open();
+    int numChecked = 0;
+    const auto disagreeing = [&] (const Bytes& patch) { return test::hostParametersDisagreeingWith (processor, patch.data(), numChecked); };
+
+    link().selectProgram (0);
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return disagreeing (stored (0)).isEmpty(); }));
+
+    // An edit from the panel moves its host parameter along with the working copy.
+    occupyTheSlot();
+    auto* parameter = processor.findParameterForNRPN (2, 1);
+    ASSERT_NE (parameter, nullptr);
+    const auto wire = 8192 + (parameter->get() == 1234 ? 2345 : 1234);
+    const juce::uint8 nrpn[4] { 2, 1, (juce::uint8) (wire / 128), (juce::uint8) (wire % 128) };
+    link().sendParameterChange (MidiJob::queueEditorNrpn, nrpn);
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return working (0) != stored (0); }));
+    ASSERT_FALSE (disagreeing (stored (0)).isEmpty());
+
+    // The restore's send of the preset is refused: the host parameters follow all the same.
+    link().statusLines.write (synthOutput, "before");
+    tab.restoreButton.triggerClick();
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return outputStatus() == MainComponent::busyText; }));
+    ASSERT_EQ (working (0), stored (0));
+    test::pumpMessagesUntil ([&] { return disagreeing (stored (0)).isEmpty(); });
+    EXPECT_TRUE (disagreeing (stored (0)).isEmpty()) << disagreeing (stored (0)).joinIntoString ("\n");
 }
 
 TEST_F (EditTab, ARefusedSelectionPutsTheChooserBackSoThatStoreKeepsTheCurrentPresetsEdits)

@@ -2,6 +2,11 @@
 
 #include "panel/PanelPatchReader.h"
 
+#include "core/KelpoEditPluginAudioProcessor.h"
+#include "core/KelpoPluginParameter.h"
+#include "link/MIDIProcessor.h"
+#include "link/PatchParameterMap.h"
+
 #include <array>
 #include <climits>
 #include <string>
@@ -302,16 +307,59 @@ TEST (PanelPatchReaderRefresh, ModuleNumbersReadTheirBlocks)
     }
 }
 
-TEST (PanelPatchReaderRefresh, KnobPositionsOfEnvelopeTimes)
+TEST (PanelPatchReaderRefresh, EnvelopeKnobsShowWhatTheHostParametersShow)
 {
+    // Stored times from the longest to below the shortest, the short ones closely.
     struct Case { int time, knob; };
     const Case cases[] {
-        { 312076, 0 }, { 312077, 0 }, { INT_MAX, 0 }, { 311286, 1 }, { 115027, 394 }, { 24780, 1000 },
-        { 1742, 2048 }, { 9, 4095 }, { 1, 4095 }, { 0, 4095 }, { -1, 4095 }, { INT_MIN, 4095 },
+        { INT_MAX, 0 }, { 312076, 0 }, { 311286, 1 }, { 298922, 17 }, { 134249, 333 }, { 115027, 394 },
+        { 24780, 1000 }, { 4973, 1633 }, { 1742, 2048 }, { 300, 2742 }, { 200, 2902 }, { 151, 3013 },
+        { 120, 3104 }, { 75, 3289 }, { 40, 3537 }, { 25, 3723 }, { 14, 3952 }, { 11, 4047 }, { 10, 4085 },
+        { 9, 4095 }, { 1, 4095 }, { 0, 4095 }, { INT_MIN, 4095 },
     };
 
+    // The module's own envelope (LPF1 Frequency, module 24 in block 23) and EG3.
+    struct Place { int control, moduleParameter, offset; };
+    const Place places[] { { 52, 11, 8 }, { 53, 12, 12 }, { 55, 14, 16 } };
+    constexpr int module = 24, block = 23, eg = 2;
+    const int globalParameters[] { 20 + eg, 28 + eg, 44 + eg };
+
+    KelpoEditPluginAudioProcessor processor;
+    processor.midiProcessor->stopMidiThread();
+
     for (const auto& c : cases)
-        EXPECT_EQ (PanelPatchReader::knobOfEnvelopeTime (c.time), c.knob) << "time " << c.time;
+    {
+        Patch patch;
+
+        for (const auto& place : places)
+        {
+            patch.putBlock (block, place.offset, 4, c.time);
+            patch.putEg (eg, place.offset - 4, 4, c.time);
+        }
+
+        for (size_t i = 0; i < std::size (places); ++i)
+        {
+            const auto& place = places[i];
+
+            for (const bool global : { false, true })
+            {
+                const auto where = "time " + std::to_string (c.time) + ", control " + std::to_string (place.control)
+                                 + (global ? " on EG3" : " on the module's envelope");
+                const PanelPatchReader reader (patch.bytes.data(), patch.bytes.size(), module, choicesWith (0, global ? eg : 255));
+                const auto knob = reader.refreshValues (place.control, -1, 0).get (main);
+                EXPECT_EQ (knob, c.knob) << where;
+
+                const auto parameterModule = global ? 0 : module;
+                const auto parameterNumber = global ? globalParameters[i] : place.moduleParameter;
+                auto* parameter = processor.findParameterForNRPN (parameterModule, parameterNumber);
+                ASSERT_NE (parameter, nullptr) << where;
+
+                const auto wire = PatchParameterMap::wireValueOf (patch.bytes.data(), parameterModule, parameterNumber);
+                parameter->setValueFromNRPN ((juce::uint8) (wire / 128), (juce::uint8) (wire % 128));
+                EXPECT_EQ (parameter->get(), knob) << where << ", host parameter " << parameter->getName (100);
+            }
+        }
+    }
 }
 
 TEST (PanelPatchReaderRefresh, ARecordTooShortShowsNothing)

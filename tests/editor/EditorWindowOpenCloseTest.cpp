@@ -87,19 +87,27 @@ TEST_F (EditorWindowOpenClose, ManyTimesInARowWhileRepliesAndTheSynthesizersNrpn
         // A status request answered by the synthesizer, its reply handed to this window.
         const int requestsBefore = sim.getRequestCount (statusRequestCommand);
         ASSERT_TRUE (post (MidiJob::requestStatus, { 0 }));
+        bool statusShown = false;
         ASSERT_TRUE (runUntil ([&]
         {
-            return sim.getRequestCount (statusRequestCommand) > requestsBefore && ! link().replyForUI.load()
-                   && window->getStatusLabel (synthInput).getText().contains ("Received status");
+            statusShown = statusShown || window->getStatusLabel (synthInput).getText().contains ("Received status");
+            return sim.getRequestCount (statusRequestCommand) > requestsBefore && ! link().replyForUI.load() && statusShown;
         })) << window->getStatusLabel (synthInput).getText();
 
         // The synthesizer's NRPN reaches the host parameter through the same timer.
+        // Each tick is looked at before the next, so a later status text cannot hide that
+        // "Data Entry" was shown; only the reply to a status request that the once-a-second
+        // step sent meanwhile may take its place before a tick shows it.
         const int value = 1 + 2 * i;
+        const int requestsBeforeNrpn = sim.getRequestCount (statusRequestCommand);
+        bool dataEntryShown = false;
         injectNrpn (2, 1, 8192 + value);
         ASSERT_TRUE (runUntil ([&]
         {
-            return parameter->get() == value && window->getStatusLabel (synthInput).getText().contains ("Data Entry");
-        })) << parameter->get();
+            dataEntryShown = dataEntryShown || window->getStatusLabel (synthInput).getText().contains ("Data Entry");
+            const bool replaced = sim.getRequestCount (statusRequestCommand) > requestsBeforeNrpn;
+            return parameter->get() == value && (dataEntryShown || replaced);
+        })) << parameter->get() << " " << window->getStatusLabel (synthInput).getText();
 
         window.reset();
 

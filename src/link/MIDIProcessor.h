@@ -170,8 +170,8 @@ private:
     std::atomic<bool> editorViewAttached { false };
     bool applyingEditorNRPN = false;
 
-    // Made once: the read buffer, as large as the largest FIFO.
-    juce::uint8 readBuffer[16384];
+    // Made once: the read buffer, as large as the largest FIFO (a read takes all that is ready).
+    juce::HeapBlock<juce::uint8> readBuffer { (size_t) synthInputFifoSize };
 
     JUCE_DECLARE_NON_COPYABLE (MIDIProcessor)
 };

@@ -42,6 +42,7 @@ public:
     void wakeProducer() noexcept { roomFreed.signal(); }
 
     int getNumReady() const noexcept { return fifo.getNumReady(); }
+    int getFreeSpace() const noexcept { return fifo.getFreeSpace(); }
     int getCapacity() const noexcept { return size - 1; }
     int getSize() const noexcept { return size; }
 

@@ -1,5 +1,7 @@
 #include "link/MIDIConnection.h"
 
+#include <utility>
+
 namespace kelpo
 {
 MIDIConnection::MIDIConnection()
@@ -23,16 +25,21 @@ MIDIConnection::~MIDIConnection()
 
 void MIDIConnection::closeAllDevices()
 {
-    for (auto* entries : { &inputEntries, &outputEntries })
+    for (auto isInput : { true, false })
     {
-        const juce::ScopedLock lock (entries->getLock());
+        auto& entries = getEntries (isInput);
+        juce::ReferenceCountedArray<MidiDeviceListEntry> open;
 
-        for (auto* entry : *entries)
         {
-            closeInput (entry->inDevice);
-            entry->sender.reset();
-            entry->outDevice.reset();
+            const juce::ScopedLock lock (entries.getLock());
+
+            for (auto* entry : entries)
+                if (entry->isOpen (isInput))
+                    open.add (entry);
         }
+
+        for (auto* entry : open)
+            closePortsOf (*entry, isInput);
     }
 }
 
@@ -73,6 +80,7 @@ void MIDIConnection::updateDeviceList (bool isInput)
 
     auto& entries = getEntries (isInput);
     juce::SparseSet<int> openRows;
+    juce::ReferenceCountedArray<MidiDeviceListEntry> vanished;
 
     {
         const juce::ScopedLock lock (entries.getLock());
@@ -91,7 +99,7 @@ void MIDIConnection::updateDeviceList (bool isInput)
             if (! kept.contains (entry->name))
             {
                 if (entry->isOpen (isInput))
-                    closeDevice (isInput, i);
+                    vanished.add (entry);
 
                 entries.remove (i);
             }
@@ -123,6 +131,10 @@ void MIDIConnection::updateDeviceList (bool isInput)
                 openRows.addRange ({ i, i + 1 });
     }
 
+    // Off the list already, so nobody else reaches their ports any more.
+    for (auto* entry : vanished)
+        closeEntry (entry, isInput);
+
     getSelector (isInput).syncSelectedRows (openRows);
 }
 
@@ -130,58 +142,94 @@ bool MIDIConnection::openDevice (bool isInput, int row)
 {
     auto& entries = getEntries (isInput);
     const auto systemNames = isInput ? portSystem.getInputNames() : portSystem.getOutputNames();
-    const juce::ScopedLock lock (entries.getLock());
-    const auto index = getSystemDeviceIndex (row, entries, systemNames);
+    MidiDeviceListEntry::Ptr entry;
+    int index = -1;
 
-    if (index < 0)
+    {
+        const juce::ScopedLock lock (entries.getLock());
+        index = getSystemDeviceIndex (row, entries, systemNames);
+
+        if (index >= 0)
+            entry = entries.getObjectPointerUnchecked (row);
+    }
+
+    if (entry == nullptr)
         return false;
-
-    auto* entry = entries.getObjectPointerUnchecked (row);
 
     if (isInput)
     {
-        closeInput (entry->inDevice);
-        entry->inDevice = portSystem.openInput (index, *this);
+        closePortsOf (*entry, true);
+        auto device = portSystem.openInput (index, *this);
 
-        if (entry->inDevice == nullptr)
+        if (device == nullptr)
             return false;
 
         statusLines.write (synthInput, "Opened device.");
-        entry->inDevice->start();
+        device->start();
+        std::unique_ptr<MidiInputPort> displaced;
+
+        {
+            const juce::ScopedLock lock (entries.getLock());
+            displaced = std::exchange (entry->inDevice, std::move (device));
+        }
+
+        closeInput (std::move (displaced));
         return true;
     }
 
-    entry->sender.reset();
-    entry->outDevice = portSystem.openOutput (index);
+    // The new output is in place before the old one goes: sends always find one.
+    auto device = portSystem.openOutput (index);
+    const auto opened = device != nullptr;
+    auto sender = opened ? std::make_unique<PacedMidiSender> (*device, clock) : nullptr;
+    std::unique_ptr<PacedMidiSender> oldSender;
+    std::unique_ptr<MidiOutputPort> oldDevice;
 
-    if (entry->outDevice == nullptr)
+    {
+        const juce::ScopedLock lock (entries.getLock());
+        oldSender = std::exchange (entry->sender, std::move (sender));
+        oldDevice = std::exchange (entry->outDevice, std::move (device));
+
+        if (opened)
+        {
+            entry->pacedRefusalsReported = 0;
+            outputOpened();
+        }
+    }
+
+    // The sender goes before the port it sends to.
+    oldSender.reset();
+    oldDevice.reset();
+
+    if (! opened)
         return false;
 
-    entry->sender = std::make_unique<PacedMidiSender> (*entry->outDevice, clock);
-    entry->pacedRefusalsReported = 0;
     statusLines.write (synthOutput, "Opened device.");
-    outputOpened();
     return true;
 }
 
 void MIDIConnection::closeDevice (bool isInput, int index)
 {
     auto& entries = getEntries (isInput);
-    const juce::ScopedLock lock (entries.getLock());
-    auto* entry = juce::isPositiveAndBelow (index, entries.size()) ? entries.getObjectPointerUnchecked (index) : nullptr;
+    MidiDeviceListEntry::Ptr entry;
 
+    {
+        const juce::ScopedLock lock (entries.getLock());
+
+        if (juce::isPositiveAndBelow (index, entries.size()))
+            entry = entries.getObjectPointerUnchecked (index);
+    }
+
+    closeEntry (entry.get(), isInput);
+}
+
+void MIDIConnection::closeEntry (MidiDeviceListEntry* entry, bool isInput)
+{
     if (isInput)
     {
-        if (entry != nullptr && entry->inDevice != nullptr)
+        if (entry != nullptr && closePortsOf (*entry, true))
         {
-            const auto lostBefore = synthInputWriter.getLostMessages();
-            closeInput (entry->inDevice);
             statusLines.write (synthInput, "Closing device");
             inputClosed();
-
-            // A delivery given up for the close is still told, after the close's own text.
-            if (synthInputWriter.getLostMessages() != lostBefore)
-                inputLost (synthInputWriter.getLostMessages(), synthInputWriter.getLostBytes());
         }
         else
         {
@@ -191,49 +239,56 @@ void MIDIConnection::closeDevice (bool isInput, int index)
         return;
     }
 
-    if (entry != nullptr && entry->outDevice != nullptr)
-    {
+    if (entry != nullptr && closePortsOf (*entry, false))
         statusLines.write (synthOutput, "Closing device.");
-        entry->sender.reset();
-        entry->outDevice.reset();
-    }
 }
 
-void MIDIConnection::closeInput (std::unique_ptr<MidiInputPort>& device)
+bool MIDIConnection::closePortsOf (MidiDeviceListEntry& entry, bool isInput)
 {
-    if (device == nullptr)
-        return;
+    std::unique_ptr<MidiInputPort> input;
+    std::unique_ptr<PacedMidiSender> sender;
+    std::unique_ptr<MidiOutputPort> output;
 
-    ++inputsClosing;
-    synthInputWriter.wakeWaitingWriter();
-    device->stop();
-    device.reset();
-    --inputsClosing;
+    {
+        const juce::ScopedLock lock (getEntries (isInput).getLock());
+
+        if (isInput)
+        {
+            input = std::move (entry.inDevice);
+        }
+        else
+        {
+            sender = std::move (entry.sender);
+            output = std::move (entry.outDevice);
+        }
+    }
+
+    const auto hadPorts = input != nullptr || output != nullptr;
+
+    // The sender goes before the port it sends to.
+    sender.reset();
+    output.reset();
+    closeInput (std::move (input));
+    return hadPorts;
+}
+
+void MIDIConnection::closeInput (std::unique_ptr<MidiInputPort> device)
+{
+    if (device != nullptr)
+        device->stop();
 }
 
 void MIDIConnection::handleIncomingMidi (const juce::MidiMessage& message)
 {
-    // A system MIDI thread, never the audio thread: the delivery may wait for room.
+    // A system MIDI thread, which may hold the port system's own lock: the write never waits.
     synthInputWriter.write (message.getRawData(), message.getRawDataSize());
-}
-
-bool MIDIConnection::isWorthWaitingForRoom() const
-{
-    return inputsClosing.load() == 0 && isThreadRunning() && ! threadShouldExit();
 }
 
 void MIDIConnection::inputLost (juce::int64 lostMessages, juce::int64 lostBytes)
 {
-    // At most 12 + 19 + 7 + 19 + 6 = 63 characters: always short enough for the line.
-    statusLines.write (synthInput, "Input lost: " + juce::String (lostMessages) + " msgs, "
-                                       + juce::String (lostBytes) + " bytes");
-}
-
-void MIDIConnection::exitSignalSent()
-{
-    // Asking the thread to exit (stopThread included) ends its wait at once, and a
-    // delivery waiting for room gives up: nobody drains the input any more.
-    wake();
-    synthInputWriter.wakeWaitingWriter();
+    // At most 12 + 19 + 7 + 19 + 6 = 63 characters: always short enough for the line. Kept
+    // until the editor has shown it, whatever the MIDI thread writes meanwhile.
+    statusLines.writeUntilShown (synthInput, "Input lost: " + juce::String (lostMessages) + " msgs, "
+                                                 + juce::String (lostBytes) + " bytes");
 }
 } // namespace kelpo

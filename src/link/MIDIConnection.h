@@ -77,9 +77,18 @@ public:
 
     StatusLines statusLines;
 
-    // Producers: the system's MIDI input thread (synthesizer bytes), the editor (channel
+    /** The cap of a reply's collection: well above the largest reply (a bulk dump collects
+        4,276,242 bytes). */
+    static constexpr int maximumReplyBytes = 6 * 1024 * 1024;
+
+    /** The synthesizer's input holds a whole reply up to the cap and room for what else the
+        synthesizer sends meanwhile, so that a delivery never has to wait for the MIDI
+        thread however long that is busy. */
+    static constexpr int synthInputFifoSize = maximumReplyBytes + 65536;
+
+    // Producers: the system's MIDI input threads (synthesizer bytes), the editor (channel
     // messages and NRPN entries), the MIDI thread (the synthesizer's NRPN for the timer).
-    RingBuffer synthInputFifo { 16384 };
+    RingBuffer synthInputFifo { synthInputFifoSize };
     RingBuffer editorMessageFifo { 1024 };
     RingBuffer editorNrpnFifo { 1024 };
     RingBuffer synthNrpnFifo { 1024 };
@@ -91,7 +100,7 @@ protected:
     /** Called after an output has opened, with the output list's lock held. */
     virtual void outputOpened() {}
 
-    /** Called after an input has closed, with the input list's lock held. */
+    /** Called after an input has closed. */
     virtual void inputClosed() {}
 
     /** Stops and closes every device; the owner calls it after stopping the MIDI thread. */
@@ -109,15 +118,26 @@ private:
 
     // The input side of synthInputFifo.
     void wakeReader() override { wake(); }
-    bool isWorthWaitingForRoom() const override;
     void inputLost (juce::int64 lostMessages, juce::int64 lostBytes) override;
 
     // Asking the thread to exit (stopThread included) ends its wait at once.
-    void exitSignalSent() override;
+    void exitSignalSent() override { wake(); }
 
-    /** Stops and deletes an open input; a delivery waiting for room meanwhile gives up,
-        since stopping waits for it. */
-    void closeInput (std::unique_ptr<MidiInputPort>& device);
+    // The port system is only ever called with no device list's lock held: some hold a
+    // lock of their own around every delivery and take it to open or close any port, and
+    // the MIDI thread takes the lists' locks to send. Ports are opened first and then
+    // swapped in under the lock, and taken out under the lock and then closed.
+
+    /** Closes the entry's port of one direction as deselecting its row does, with the
+        status texts of a close; entry may be nullptr (the device went from the system). */
+    void closeEntry (MidiDeviceListEntry* entry, bool isInput);
+
+    /** Takes the entry's ports of one direction out under the list's lock and closes them;
+        false when it had none. */
+    bool closePortsOf (MidiDeviceListEntry& entry, bool isInput);
+
+    /** Stops and deletes an input (none: nothing). */
+    static void closeInput (std::unique_ptr<MidiInputPort> device);
 
     // The thread sleeps on threadWake, never on the framework's own event: these would
     // wake nothing, so nobody may use them.
@@ -126,7 +146,6 @@ private:
 
     MidiThreadWake threadWake;
     SynthInputWriter synthInputWriter { synthInputFifo, *this };
-    std::atomic<int> inputsClosing { 0 };
 
     EntryList inputEntries, outputEntries;
     std::unique_ptr<MIDIDeviceListBox> inputSelector, outputSelector;

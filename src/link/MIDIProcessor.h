@@ -199,9 +199,9 @@ private:
     bool applyingEditorNRPN = false;
     bool currentPresetOwed = false;   // MIDI thread only
 
-    // Made once: the read buffer, as large as the largest FIFO, and the preset of each
-    // host parameter change read into it.
-    juce::uint8 readBuffer[16384];
+    // Made once: the read buffer, as large as the largest FIFO (a read takes all that is
+    // ready), and the preset of each host parameter change read into it.
+    juce::HeapBlock<juce::uint8> readBuffer { (size_t) synthInputFifoSize };
     int hostChangePresets[HostParameterTable::numParameters];
 
     PresetParameterValues presetValues;

@@ -41,8 +41,6 @@ public:
     static constexpr juce::uint32 pacingLeadMs = 20;
     static constexpr int maximumSysExBlock = 1048575;
     static constexpr int nrpnCacheMs = 450;
-    /** Well above the largest reply (a bulk dump collects 4,276,242 bytes). */
-    static constexpr int maximumReplyBytes = 6 * 1024 * 1024;
 
     MIDITransceiver();
     ~MIDITransceiver() override;

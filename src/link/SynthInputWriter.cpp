@@ -42,55 +42,39 @@ bool SynthInputWriter::write (const juce::uint8* bytes, int numBytes)
         return true;
 
     const juce::ScopedLock sl (deliveryLock);
-    const auto capacity = fifo.getCapacity();
-    int lost = 0;
+    int messagesLost = 0, bytesLost = 0;
+    bool wroteAny = false;
 
     for (int start = 0; start < numBytes;)
     {
-        auto end = endOfPiece (bytes, start, numBytes, capacity);
+        // The room only grows meanwhile: the reader frees bytes and nobody else adds any.
+        auto end = endOfPiece (bytes, start, numBytes, fifo.getFreeSpace());
 
         if (end == start)
         {
-            // A single message longer than the FIFO can never go in whole.
             end = nextMessageStart (bytes, start, numBytes);
-            lost += end - start;
+            ++messagesLost;
+            bytesLost += end - start;
         }
-        else if (! writePiece (bytes + start, end - start))
+        else
         {
-            lost += numBytes - start;
-            break;
+            fifo.write (bytes + start, end - start);
+            wroteAny = true;
         }
 
         start = end;
     }
 
-    if (lost == 0)
+    if (wroteAny)
+        reader.wakeReader();
+
+    if (messagesLost == 0)
         return true;
 
     // Reported under the lock, so that the line never goes back to an older total.
-    const auto messages = ++lostMessages;
-    const auto totalBytes = lostBytes += lost;
+    const auto messages = lostMessages += messagesLost;
+    const auto totalBytes = lostBytes += bytesLost;
     reader.inputLost (messages, totalBytes);
     return false;
-}
-
-bool SynthInputWriter::writePiece (const juce::uint8* bytes, int numBytes)
-{
-    while (! fifo.write (bytes, numBytes))
-    {
-        if (! reader.isWorthWaitingForRoom())
-        {
-            waiting = false;
-            return false;
-        }
-
-        reader.wakeReader();
-        waiting = true;
-        fifo.waitForRoom (numBytes, waitSliceMs);
-    }
-
-    waiting = false;
-    reader.wakeReader();
-    return true;
 }
 } // namespace kelpo

@@ -6,9 +6,10 @@
 #include <thread>
 #include <vector>
 
-// The synthesizer's input at full speed: replies far larger than the input FIFO, delivered
-// in one go while the MIDI thread is kept from draining, and what happens to a delivery
-// that waits for room when its port closes or the MIDI thread stops.
+// The synthesizer's input at full speed: the largest replies, delivered in one go while the
+// MIDI thread is kept from draining, are taken at once and whole; a port that closes or a
+// MIDI thread that stops meanwhile waits for no delivery; what does not fit is lost message
+// by message, and its text stays until the editor has shown it.
 namespace kelpo
 {
 namespace
@@ -22,6 +23,16 @@ using Bytes = std::vector<juce::uint8>;
 namespace kelpo6 = test::kelpo6;
 
 constexpr int deadlineMs = test::simulatorDeadlineMs;
+
+Bytes joined (const std::vector<Bytes>& messages)
+{
+    Bytes all;
+
+    for (const auto& m : messages)
+        all.insert (all.end(), m.begin(), m.end());
+
+    return all;
+}
 
 struct SynthInput : test::SimulatorLinkTest
 {
@@ -41,10 +52,8 @@ struct SynthInput : test::SimulatorLinkTest
             ASSERT_TRUE (rig.ports.inject (sim.getInputPortId(), m.data(), (int) m.size()));
     }
 
-    bool aDeliveryWaitsForRoom()
-    {
-        return LinkTestRig::waitFor ([&] { return link().getSynthInputWriter().isWaitingForRoom(); }, deadlineMs);
-    }
+    /** Every message injected so far has been handed to the link. */
+    bool everythingDelivered() { return rig.ports.waitUntilDelivered (deadlineMs); }
 
     juce::int64 lostMessages() { return link().getSynthInputWriter().getLostMessages(); }
     juce::int64 lostBytes() { return link().getSynthInputWriter().getLostBytes(); }
@@ -67,8 +76,25 @@ struct SynthInput : test::SimulatorLinkTest
         return packets;
     }
 
-    /** The full packets that fit into the empty FIFO at once. */
-    size_t packetsThatFit() { return (size_t) link().synthInputFifo.getCapacity() / packetSize; }
+    /** Foreign SysEx messages of 60000 bytes, more than the empty FIFO holds, joined two to
+        a delivery. */
+    static std::vector<Bytes> foreignSysExBeyondTheFifo()
+    {
+        Bytes message (largeMessageSize, 0x11);
+        message.front() = 0xF0;
+        message.back() = 0xF7;
+        std::vector<Bytes> deliveries;
+
+        for (size_t i = 0; i < largeMessagesInjected / 2; ++i)
+            deliveries.push_back (joined ({ message, message }));
+
+        return deliveries;
+    }
+
+    static constexpr size_t largeMessageSize = 60000;
+    static constexpr size_t largeMessagesInjected = 110;
+    static constexpr size_t largeMessagesThatFit = (size_t) (MIDIConnection::synthInputFifoSize - 1) / largeMessageSize;
+    static_assert (largeMessagesThatFit == 105, "the deliveries must fill the FIFO, with one of them cut");
 
     static juce::String lossText (size_t messages, size_t bytes)
     {
@@ -78,18 +104,9 @@ struct SynthInput : test::SimulatorLinkTest
     static constexpr size_t packetSize = 87;
 };
 
-Bytes joined (const std::vector<Bytes>& messages)
-{
-    Bytes all;
-
-    for (const auto& m : messages)
-        all.insert (all.end(), m.begin(), m.end());
-
-    return all;
-}
 } // namespace
 
-TEST_F (SynthInput, RepliesFarLargerThanTheFifoArriveIntactWhenDeliveredInOneGo)
+TEST_F (SynthInput, TheLargestRepliesAreTakenAtOnceAndWholeWhileTheMidiThreadDoesNotDrain)
 {
     sim.setMemory (kelpo6::makeBytes (kelpo6::memorySize, 4321));
 
@@ -135,7 +152,11 @@ TEST_F (SynthInput, RepliesFarLargerThanTheFifoArriveIntactWhenDeliveredInOneGo)
             const juce::ScopedLock holdTheLock (state().getPresetLock());
             holdTheMidiThread();
             inject (packets);
-            ASSERT_TRUE (aDeliveryWaitsForRoom());   // the FIFO is full and nothing was lost
+
+            // Every delivery is over, nothing has been drained and nothing was lost.
+            ASSERT_TRUE (everythingDelivered());
+            EXPECT_EQ (link().synthInputFifo.getNumReady(), (int) joined (packets).size());
+            EXPECT_EQ (lostMessages(), 0);
         }
 
         ASSERT_TRUE (decoded());
@@ -147,74 +168,77 @@ TEST_F (SynthInput, RepliesFarLargerThanTheFifoArriveIntactWhenDeliveredInOneGo)
     }
 }
 
-TEST_F (SynthInput, ClosingTheInputWhileADeliveryWaitsForRoomReturnsAndTellsTheLoss)
+TEST_F (SynthInput, ClosingTheInputWhileTheSynthesizerSendsWaitsForNoDrainAndKeepsWhatCame)
 {
+    // Every port change waits for the delivery under way, as on a system with one lock.
+    rig.ports.setOneLockForAllPorts (true);
     const auto packets = fullPackets (400);
-    std::atomic<bool> closed { false };
-    std::thread closer;
     {
         const juce::ScopedLock holdTheLock (state().getPresetLock());
         holdTheMidiThread();
         inject (packets);
-        ASSERT_TRUE (aDeliveryWaitsForRoom());
 
-        // Closing waits for the delivery under way, which gives up: the MIDI thread, still
-        // held, has no part in it.
-        closer = std::thread ([&]
-        {
-            link().closeDevice (true, 0);
-            closed = true;
-        });
-        EXPECT_TRUE (LinkTestRig::waitFor ([&] { return closed.load(); }, deadlineMs));
-
+        // The MIDI thread, still held, has no part in the close.
+        link().closeDevice (true, 0);
         EXPECT_FALSE (rig.ports.isStarted (sim.getInputPortId()));
-        EXPECT_EQ (link().synthInputFifo.getNumReady(), (int) (packetsThatFit() * packetSize));
+        EXPECT_EQ (status (synthInput), "Closing device");
 
-        // The waiting packet is lost; so is any the port still delivered while it closed
-        // (how many depends on the port's own thread), and never one that fitted.
-        const auto lost = lostMessages();
-        EXPECT_GE (lost, 1);
-        EXPECT_LE (lost, (juce::int64) (packets.size() - packetsThatFit()));
-        EXPECT_EQ (lostBytes(), lost * (juce::int64) packetSize);
-        // Told after the close's own text, and the MIDI thread has written nothing since.
-        EXPECT_EQ (status (synthInput), lossText ((size_t) lost, (size_t) lost * packetSize));
+        // What came before the close is kept whole; the rest found the port closed.
+        ASSERT_TRUE (everythingDelivered());
+        const auto kept = link().synthInputFifo.getNumReady();
+        EXPECT_EQ (kept % (int) packetSize, 0);
+        EXPECT_LE (kept, (int) (packets.size() * packetSize));
+        EXPECT_EQ (lostMessages(), 0);
     }
 
-    closer.join();
-    const auto lostAtClose = lostMessages();
-
-    // The packets behind it found the port closed; the MIDI thread goes on as before.
-    ASSERT_TRUE (rig.ports.waitUntilDelivered (deadlineMs));
+    // The MIDI thread goes on as before and drains what was kept.
     waitForAWholePass();
     EXPECT_EQ (link().synthInputFifo.getNumReady(), 0);
-    EXPECT_EQ (lostMessages(), lostAtClose);
+    EXPECT_EQ (lostMessages(), 0);
 }
 
-TEST_F (SynthInput, StoppingTheMidiThreadWhileADeliveryWaitsForRoomReturnsAndTellsTheLoss)
+TEST_F (SynthInput, AfterTheMidiThreadStopsTheInputFillsItsFifoAndLosesOnlyWhatDoesNotFit)
 {
-    const auto packets = fullPackets (400);
-    std::thread stopper;
+    link().stopMidiThread();
+    ASSERT_FALSE (link().isThreadRunning());
+    inject (foreignSysExBeyondTheFifo());
+    ASSERT_TRUE (everythingDelivered());
+
+    // One delivery is cut between its two messages; each message lost counts, not each delivery.
+    const auto lost = largeMessagesInjected - largeMessagesThatFit;
+    EXPECT_EQ (link().synthInputFifo.getNumReady(), (int) (largeMessagesThatFit * largeMessageSize));
+    EXPECT_EQ (lostMessages(), (juce::int64) lost);
+    EXPECT_EQ (lostBytes(), (juce::int64) (lost * largeMessageSize));
+    EXPECT_EQ (status (synthInput), lossText (lost, lost * largeMessageSize));
+}
+
+TEST_F (SynthInput, AnInputLossStaysOnTheLineUntilTheEditorHasShownIt)
+{
+    const auto lost = largeMessagesInjected - largeMessagesThatFit;
+    const auto loss = lossText (lost, lost * largeMessageSize);
     {
         const juce::ScopedLock holdTheLock (state().getPresetLock());
         holdTheMidiThread();
-        inject (packets);
-        ASSERT_TRUE (aDeliveryWaitsForRoom());
-
-        // The delivery gives up as soon as the thread is asked to end, before it has ended.
-        stopper = std::thread ([&] { link().stopMidiThread(); });
-        EXPECT_TRUE (LinkTestRig::waitFor ([&] { return lostMessages() >= 1; }, deadlineMs));
-        EXPECT_TRUE (link().isThreadRunning());
-
-        // Every later message is lost at once: nobody will make room for it.
-        EXPECT_TRUE (rig.ports.waitUntilDelivered (deadlineMs));
-        const auto lost = packets.size() - packetsThatFit();
-        EXPECT_EQ (lostMessages(), (juce::int64) lost);
-        EXPECT_EQ (lostBytes(), (juce::int64) (lost * packetSize));
-        EXPECT_EQ (status (synthInput), lossText (lost, lost * packetSize));
-        EXPECT_FALSE (link().getSynthInputWriter().isWaitingForRoom());
+        inject (foreignSysExBeyondTheFifo());
+        ASSERT_TRUE (everythingDelivered());
+        EXPECT_EQ (status (synthInput), loss);
     }
 
-    stopper.join();
-    EXPECT_FALSE (link().isThreadRunning());
+    // The MIDI thread then writes a text of its own for every message it takes.
+    waitForAWholePass();
+    EXPECT_EQ (link().synthInputFifo.getNumReady(), 0);
+    EXPECT_EQ (status (synthInput), loss);
+
+    // The loss comes first, the MIDI thread's latest text at the tick after.
+    const juce::String aborted ("aborted - SysEx not received correctly");
+    ASSERT_TRUE (pumpTimer ([&] { return view.hasShown (aborted, synthInput); }));
+    std::vector<juce::String> shown;
+
+    for (const auto& call : view.callsOf (test::FakeEditorView::Call::showPortMessage))
+        if (call.number == synthInput)
+            shown.push_back (call.text);
+
+    EXPECT_EQ (shown, (std::vector<juce::String> { loss, aborted }));
+    EXPECT_EQ (status (synthInput), aborted);
 }
 } // namespace kelpo

@@ -3,12 +3,13 @@
 #include "link/SynthInputWriter.h"
 #include "support/LinkTestRig.h"
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
 
-// The producer side of the synthesizer's input FIFO, with real delivery threads and a
-// reader that drains only when the test says so.
+// The producer side of the synthesizer's input FIFO: what fits goes in at once and whole,
+// what does not is lost message by message; real delivery threads take turns.
 namespace kelpo
 {
 namespace
@@ -21,7 +22,6 @@ constexpr int deadlineMs = 20000;
 struct FakeReader : SynthInputWriter::Reader
 {
     void wakeReader() override { ++wakes; }
-    bool isWorthWaitingForRoom() const override { return worthWaiting.load(); }
 
     void inputLost (juce::int64 messages, juce::int64 bytes) override
     {
@@ -29,7 +29,6 @@ struct FakeReader : SynthInputWriter::Reader
         reportedBytes = bytes;
     }
 
-    std::atomic<bool> worthWaiting { true };
     std::atomic<int> wakes { 0 };
     std::atomic<juce::int64> reportedMessages { 0 }, reportedBytes { 0 };
 };
@@ -68,125 +67,74 @@ struct SynthInputWriterTest : ::testing::Test
         return out;
     }
 
-    /** Reads on this thread until `count` bytes have come or the deadline passes. */
-    Bytes drainUntil (size_t count)
-    {
-        Bytes all;
-        LinkTestRig::waitFor ([&]
-        {
-            const auto more = drain();
-            all.insert (all.end(), more.begin(), more.end());
-            return all.size() >= count;
-        }, deadlineMs);
-        return all;
-    }
-
-    /** Fills the FIFO to the brim with one message. */
-    Bytes fill()
-    {
-        auto filler = sysEx (fifo.getCapacity(), 3);
-        EXPECT_TRUE (writer.write (filler.data(), (int) filler.size()));
-        return filler;
-    }
-
-    bool waitUntilWaiting() { return LinkTestRig::waitFor ([&] { return writer.isWaitingForRoom(); }, deadlineMs); }
-
     RingBuffer fifo { 64 };
     FakeReader reader;
     SynthInputWriter writer { fifo, reader };
 };
 } // namespace
 
-TEST_F (SynthInputWriterTest, AMessageThatDoesNotFitWaitsForTheReaderAndArrivesWhole)
+TEST_F (SynthInputWriterTest, WhatDoesNotFitIsLostAtOnceMessageByMessageAndWhatFitsGoesInWhole)
 {
-    const auto filler = fill();
-    const auto next = sysEx (20, 50);
-    std::atomic<bool> written { false };
+    const Bytes note { 0x90, 0x3C, 0x40 };
+    std::vector<Bytes> many;
 
-    std::thread delivery ([&] { written = writer.write (next.data(), (int) next.size()); });
+    for (int i = 0; i < 12; ++i)
+        many.push_back (sysEx (10 + 4 * i, i));   // 10 .. 54 bytes: each fits, not all
 
-    ASSERT_TRUE (waitUntilWaiting());
-    EXPECT_GT (reader.wakes.load(), 1);   // the reader was asked to drain
-    EXPECT_EQ (drain(), filler);
+    many.push_back (note);
 
-    delivery.join();
-    EXPECT_TRUE (written.load());
-    EXPECT_FALSE (writer.isWaitingForRoom());
-    EXPECT_EQ (drain(), next);
-    EXPECT_EQ (writer.getLostMessages(), 0);
-}
+    struct Case
+    {
+        const char* what;
+        int alreadyIn;                     // bytes the reader has not taken yet
+        std::vector<Bytes> delivery;       // the messages of one delivery
+        std::vector<size_t> lost;          // the indices of those that do not go in
+    };
 
-TEST_F (SynthInputWriterTest, AWaitEndsAndIsCountedOnceTheReaderSaysItIsNoUse)
-{
-    struct Case { const char* what; bool wake; };
-    // Without the wake-up the delivery looks again at the end of its wait slice.
-    const Case cases[] { { "woken", true }, { "not woken", false } };
-    juce::int64 lostBytes = 0;
+    const Case cases[] {
+        { "all of it fits", 0, { sysEx (20, 1), sysEx (30, 2), note }, {} },
+        { "the room ends inside a message: a later one that fits still goes in", 20, { sysEx (20, 1), sysEx (30, 2), note }, { 1 } },
+        { "no room at all: every message counts", 63, { sysEx (10, 1), note, note }, { 0, 1, 2 } },
+        { "one message longer than the whole FIFO", 0, { sysEx (20, 1), sysEx (64, 2), sysEx (30, 3) }, { 1 } },
+        { "many messages: those that fit, in their order", 0, many, { 3, 4, 5, 6, 7, 8, 9, 10, 11 } },
+    };
+
+    juce::int64 lostMessages = 0, lostBytes = 0;
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        reader.worthWaiting = true;
-        const auto filler = fill();
-        const auto next = sysEx (30, 7);
-        std::atomic<bool> written { true };
+        drain();
+        const auto before = c.alreadyIn > 0 ? sysEx (c.alreadyIn, 9) : Bytes {};
+        ASSERT_TRUE (writer.write (before.data(), (int) before.size()));
+        auto expected = before;
 
-        std::thread delivery ([&] { written = writer.write (next.data(), (int) next.size()); });
+        for (size_t i = 0; i < c.delivery.size(); ++i)
+        {
+            if (std::find (c.lost.begin(), c.lost.end(), i) == c.lost.end())
+            {
+                expected.insert (expected.end(), c.delivery[i].begin(), c.delivery[i].end());
+            }
+            else
+            {
+                ++lostMessages;
+                lostBytes += (juce::int64) c.delivery[i].size();
+            }
+        }
 
-        ASSERT_TRUE (waitUntilWaiting());
-        reader.worthWaiting = false;
+        const auto delivery = joined (c.delivery);
+        const auto wakesBefore = reader.wakes.load();
+        EXPECT_EQ (writer.write (delivery.data(), (int) delivery.size()), c.lost.empty());
 
-        if (c.wake)
-            writer.wakeWaitingWriter();
+        if (c.lost.size() < c.delivery.size())
+            EXPECT_GT (reader.wakes.load(), wakesBefore);   // the reader is asked to take it
 
-        delivery.join();
-        lostBytes += 30;
-        EXPECT_FALSE (written.load());
+        EXPECT_TRUE (drain() == expected);
+        EXPECT_EQ (writer.getLostMessages(), lostMessages);
         EXPECT_EQ (writer.getLostBytes(), lostBytes);
-        EXPECT_EQ (reader.reportedMessages.load(), writer.getLostMessages());
+        EXPECT_EQ (reader.reportedMessages.load(), lostMessages);
         EXPECT_EQ (reader.reportedBytes.load(), lostBytes);
-        EXPECT_EQ (drain(), filler);   // what went in before is untouched
     }
-
-    EXPECT_EQ (writer.getLostMessages(), 2);
-}
-
-TEST_F (SynthInputWriterTest, ADeliveryLargerThanTheFifoGoesInPiecesThatParseAsTheWhole)
-{
-    std::vector<Bytes> messages;
-
-    for (int i = 0; i < 12; ++i)
-        messages.push_back (sysEx (10 + 4 * i, i));   // 10 .. 54 bytes: each fits, not all
-
-    messages.push_back ({ 0x90, 0x3C, 0x40 });
-    const auto burst = joined (messages);
-    ASSERT_GT (burst.size(), (size_t) fifo.getCapacity() * 5);
-
-    std::atomic<bool> written { false };
-    std::thread delivery ([&] { written = writer.write (burst.data(), (int) burst.size()); });
-
-    const auto received = drainUntil (burst.size());
-    delivery.join();
-    EXPECT_TRUE (written.load());
-    EXPECT_TRUE (received == burst);
-    EXPECT_EQ (writer.getLostMessages(), 0);
-}
-
-TEST_F (SynthInputWriterTest, OnlyAMessageLargerThanTheFifoIsLostAndTheRestOfItsDeliveryArrives)
-{
-    const auto before = sysEx (20, 1), tooLarge = sysEx (fifo.getCapacity() + 1, 2), after = sysEx (30, 3);
-    const auto burst = joined ({ before, tooLarge, after });
-
-    std::atomic<bool> written { true };
-    std::thread delivery ([&] { written = writer.write (burst.data(), (int) burst.size()); });
-
-    const auto received = drainUntil (before.size() + after.size());
-    delivery.join();
-    EXPECT_FALSE (written.load());
-    EXPECT_TRUE (received == joined ({ before, after }));
-    EXPECT_EQ (writer.getLostMessages(), 1);
-    EXPECT_EQ (writer.getLostBytes(), (juce::int64) tooLarge.size());
-    EXPECT_EQ (reader.reportedBytes.load(), (juce::int64) tooLarge.size());
 }
 
 TEST_F (SynthInputWriterTest, PiecesAreCutInFrontOfAStatusByte)
@@ -214,8 +162,9 @@ TEST_F (SynthInputWriterTest, PiecesAreCutInFrontOfAStatusByte)
 TEST_F (SynthInputWriterTest, TwoDeliveryThreadsTakeTurnsAndEveryMessageArrivesWholeAndInOrder)
 {
     // Each message: F0, the thread (1 or 2), a sequence number in two 7-bit bytes, filler, F7.
-    // Room for many messages, so that both threads are often at the FIFO at once.
-    RingBuffer bigFifo { 4096 };
+    // Room for all of them, as the link's FIFO has for a whole reply; the reader drains
+    // meanwhile, so that both threads and the reader are often at the FIFO at once.
+    RingBuffer bigFifo { 4 * 1024 * 1024 };
     SynthInputWriter bigWriter { bigFifo, reader };
     constexpr int perThread = 10000;
     auto message = [] (int thread, int sequence)
@@ -239,14 +188,13 @@ TEST_F (SynthInputWriterTest, TwoDeliveryThreadsTakeTurnsAndEveryMessageArrivesW
     std::thread first (deliver, 1), second (deliver, 2);
 
     int next[3] { 0, 0, 0 };
-    Bytes pending;
+    Bytes pending, more ((size_t) bigFifo.getCapacity());
     bool inOrder = true, whole = true;
 
     LinkTestRig::waitFor ([&]
     {
-        Bytes more ((size_t) bigFifo.getCapacity());
-        more.resize ((size_t) bigFifo.read (more.data(), 1));
-        pending.insert (pending.end(), more.begin(), more.end());
+        const auto numRead = bigFifo.read (more.data(), 1);
+        pending.insert (pending.end(), more.begin(), more.begin() + numRead);
         size_t start = 0;
 
         for (size_t i = 0; i < pending.size(); ++i)

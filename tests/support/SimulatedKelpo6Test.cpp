@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <thread>
 #include <utility>
@@ -19,6 +20,22 @@ namespace
 using Bytes = std::vector<juce::uint8>;
 
 constexpr int deadlineMs = 20000;
+
+/** Waits (real time, generous deadline) for the condition. */
+bool waitUntil (const std::function<bool()>& condition)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) deadlineMs;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return condition();
+
+        std::this_thread::yield();
+    }
+
+    return true;
+}
 
 // Bit by bit, as published, each 4-byte group fed from its last byte.
 juce::uint32 referenceCrc (const juce::uint8* data, size_t size)
@@ -1066,21 +1083,25 @@ TEST (VirtualMidiPortSystem, DeliversOnOneThreadOfItsOwnInOrder)
     EXPECT_NE (*threads.begin(), std::this_thread::get_id());
 }
 
+namespace
+{
+/** Holds each delivery inside the listener until the gate opens. */
+struct GatedListener : public MidiPortListener
+{
+    void handleIncomingMidi (const juce::MidiMessage&) override
+    {
+        entered.signal();
+        gate.wait (deadlineMs);
+        ++count;
+    }
+
+    juce::WaitableEvent entered, gate { true };
+    std::atomic<int> count { 0 };
+};
+} // namespace
+
 TEST (VirtualMidiPortSystem, WaitUntilDeliveredWaitsForAListenerStillAtWork)
 {
-    struct GatedListener : public MidiPortListener
-    {
-        void handleIncomingMidi (const juce::MidiMessage&) override
-        {
-            entered.signal();
-            gate.wait (deadlineMs);
-            ++count;
-        }
-
-        juce::WaitableEvent entered, gate { true };
-        std::atomic<int> count { 0 };
-    };
-
     VirtualMidiPortSystem ports;
     const auto in = ports.addInput ("In");
     GatedListener listener;
@@ -1095,6 +1116,64 @@ TEST (VirtualMidiPortSystem, WaitUntilDeliveredWaitsForAListenerStillAtWork)
     listener.gate.signal();
     ASSERT_TRUE (ports.waitUntilDelivered (deadlineMs));
     EXPECT_EQ (listener.count, 1);
+}
+
+TEST (VirtualMidiPortSystem, WithOneLockForAllPortsAnOutputsOpenAndCloseWaitForTheDeliveryUnderWay)
+{
+    struct Case { const char* what; bool oneLock, opening; };
+    const Case cases[] {
+        { "opening, a lock for the inputs only", false, true },
+        { "closing, a lock for the inputs only", false, false },
+        { "opening, one lock for all", true, true },
+        { "closing, one lock for all", true, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        VirtualMidiPortSystem ports;
+        ports.setOneLockForAllPorts (c.oneLock);
+        const auto in = ports.addInput ("In");
+        const auto out = ports.addOutput ("Out");
+        GatedListener listener;
+        auto input = ports.openInput (0, listener);
+        input->start();
+        auto output = c.opening ? nullptr : ports.openOutput (0);
+
+        ASSERT_TRUE (ports.inject (in, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 1)));
+        ASSERT_TRUE (listener.entered.wait (deadlineMs));   // the delivery is under way
+
+        std::atomic<bool> changed { false };
+        std::thread changer ([&]
+        {
+            if (c.opening)
+                output = ports.openOutput (0);
+            else
+                output.reset();
+
+            changed = true;
+        });
+
+        if (c.oneLock)
+        {
+            EXPECT_TRUE (waitUntil ([&] { return ports.getNumPortChangesWaiting() == 1; }));
+            EXPECT_FALSE (changed.load());
+            EXPECT_EQ (ports.isOpen (out), ! c.opening);
+        }
+        else
+        {
+            EXPECT_TRUE (waitUntil ([&] { return changed.load(); }));
+        }
+
+        listener.gate.signal();
+        changer.join();
+        ASSERT_TRUE (ports.waitUntilDelivered (deadlineMs));
+        EXPECT_EQ (ports.isOpen (out), c.opening);
+        EXPECT_EQ (ports.getNumPortChangesWaiting(), 0);
+        EXPECT_EQ (listener.count.load(), 1);
+        output.reset();
+        input.reset();
+    }
 }
 
 TEST (VirtualMidiPortSystem, SendsReachTheReceiverWholeOnTheSendingThread)

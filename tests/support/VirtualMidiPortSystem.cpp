@@ -32,7 +32,11 @@ struct VirtualMidiPortSystem::Port
 class VirtualMidiPortSystem::Core : private juce::Thread
 {
 public:
-    Core() : juce::Thread ("VirtualMidiDelivery") { idle.signal(); }
+    Core() : juce::Thread ("VirtualMidiDelivery")
+    {
+        idle.signal();
+        portChangesGoOn.signal();
+    }
 
     void start() { startThread(); }
 
@@ -143,6 +147,31 @@ public:
 
     bool waitUntilIdle (int timeoutMs) { return idle.wait (timeoutMs); }
 
+    /** Any port's open or close, an input's start or stop: once port changes are not held,
+        and for an input (with one lock for all, an output too) under the lock that a
+        delivery holds while its listener runs. */
+    template <typename Change>
+    void changePort (bool isInput, Change&& change)
+    {
+        ++portChangesWaiting;
+        portChangesGoOn.wait (-1);
+
+        if (isInput || oneLockForAllPorts.load())
+        {
+            const juce::ScopedLock dl (deliveryLock);
+            --portChangesWaiting;
+            change();
+            return;
+        }
+
+        --portChangesWaiting;
+        change();
+    }
+
+    std::atomic<bool> oneLockForAllPorts { false };
+    std::atomic<int> portChangesWaiting { 0 };
+    juce::WaitableEvent portChangesGoOn { true };   // signalled unless port changes are held
+
     void attach (OpenedInput* input);
     void detach (OpenedInput* input);
     void setStarted (OpenedInput* input, bool shouldBeStarted);
@@ -189,7 +218,8 @@ private:
     bool isAttached (const OpenedInput* input) const;
 
     // Order: deliveryLock, then a port's sendLock, then lock; never the other way round.
-    // deliveryLock is held while a listener runs, so stop() and closing wait for it.
+    // deliveryLock is held while a listener runs, so every input change waits for it, and
+    // with one lock for all ports every output's open and close too (changePort).
     juce::CriticalSection deliveryLock;
     mutable juce::CriticalSection lock;
 
@@ -227,8 +257,16 @@ public:
 class VirtualMidiPortSystem::OpenedOutput : public MidiOutputPort
 {
 public:
-    explicit OpenedOutput (std::shared_ptr<Port> portToUse) : port (std::move (portToUse)) { ++port->openCount; }
-    ~OpenedOutput() override { --port->openCount; }
+    OpenedOutput (std::shared_ptr<Core> coreToUse, std::shared_ptr<Port> portToUse)
+        : core (std::move (coreToUse)), port (std::move (portToUse))
+    {
+        core->changePort (false, [this] { ++port->openCount; });
+    }
+
+    ~OpenedOutput() override
+    {
+        core->changePort (false, [this] { --port->openCount; });
+    }
 
     bool sendNow (const juce::uint8* bytes, int numBytes) override
     {
@@ -244,6 +282,7 @@ public:
     }
 
 private:
+    const std::shared_ptr<Core> core;
     const std::shared_ptr<Port> port;
 
     JUCE_DECLARE_NON_COPYABLE (OpenedOutput)
@@ -251,25 +290,31 @@ private:
 
 void VirtualMidiPortSystem::Core::attach (OpenedInput* input)
 {
-    const juce::ScopedLock dl (deliveryLock);
-    const juce::ScopedLock sl (lock);
-    openInputs.push_back (input);
-    ++input->port->openCount;
+    changePort (true, [&]
+    {
+        const juce::ScopedLock sl (lock);
+        openInputs.push_back (input);
+        ++input->port->openCount;
+    });
 }
 
 void VirtualMidiPortSystem::Core::detach (OpenedInput* input)
 {
-    const juce::ScopedLock dl (deliveryLock);
-    const juce::ScopedLock sl (lock);
-    openInputs.erase (std::remove (openInputs.begin(), openInputs.end(), input), openInputs.end());
-    --input->port->openCount;
+    changePort (true, [&]
+    {
+        const juce::ScopedLock sl (lock);
+        openInputs.erase (std::remove (openInputs.begin(), openInputs.end(), input), openInputs.end());
+        --input->port->openCount;
+    });
 }
 
 void VirtualMidiPortSystem::Core::setStarted (OpenedInput* input, bool shouldBeStarted)
 {
-    const juce::ScopedLock dl (deliveryLock);
-    const juce::ScopedLock sl (lock);
-    input->started = shouldBeStarted;
+    changePort (true, [&]
+    {
+        const juce::ScopedLock sl (lock);
+        input->started = shouldBeStarted;
+    });
 }
 
 bool VirtualMidiPortSystem::Core::isStarted (const Port& port) const
@@ -355,6 +400,24 @@ void VirtualMidiPortSystem::setOpenFails (PortId portId, bool shouldFail)
         port->openFails = shouldFail;
 }
 
+void VirtualMidiPortSystem::setOneLockForAllPorts (bool shouldUseOneLock)
+{
+    core->oneLockForAllPorts = shouldUseOneLock;
+}
+
+void VirtualMidiPortSystem::setPortChangesHeld (bool shouldHold)
+{
+    if (shouldHold)
+        core->portChangesGoOn.reset();
+    else
+        core->portChangesGoOn.signal();
+}
+
+int VirtualMidiPortSystem::getNumPortChangesWaiting() const
+{
+    return core->portChangesWaiting.load();
+}
+
 void VirtualMidiPortSystem::setReceiver (PortId output, Receiver receiver)
 {
     if (auto port = core->findAny (output))
@@ -427,6 +490,6 @@ std::unique_ptr<MidiOutputPort> VirtualMidiPortSystem::openOutput (int index)
     if (port == nullptr || port->openFails)
         return nullptr;
 
-    return std::make_unique<OpenedOutput> (port);
+    return std::make_unique<OpenedOutput> (core, port);
 }
 } // namespace kelpo::test

@@ -22,6 +22,10 @@ namespace kelpo::test
     Outputs (what the link writes): sendNow hands the bytes to the port's receiver on the
     sending thread, one message at a time per port.
 
+    Opening, starting, stopping and closing an input wait for a delivery under way, as the
+    delivery thread holds one lock while a listener runs. With one lock for all ports (as
+    the ALSA back-end of JUCE has) opening and closing an output waits for it too.
+
     A removed port fails every later send and delivers nothing more; the link may keep and
     delete its port objects whenever it likes, even after this system is gone.
 */
@@ -46,6 +50,16 @@ public:
     /** Takes the port off the lists once everything injected so far has been delivered,
         for a device that vanishes after its last message got through. */
     void removePortAfterPendingDeliveries (PortId port);
+
+    /** From now on, opening and closing an output also wait for a delivery under way. */
+    void setOneLockForAllPorts (bool shouldUseOneLock);
+
+    /** While set, opening and closing any port (and starting and stopping an input) wait,
+        as for a device slow to answer; clearing it lets them go on. */
+    void setPortChangesHeld (bool shouldHold);
+
+    /** Port changes waiting at this moment, for a delivery to end or to be let go on. */
+    int getNumPortChangesWaiting() const;
 
     /** While set, opening the port gives nullptr. */
     void setOpenFails (PortId port, bool shouldFail);

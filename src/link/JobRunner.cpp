@@ -119,13 +119,13 @@ void JobRunner::selectPreset (int index)
     // The edit buffer is the hand-over's to fill, at the end of this pass.
     processor.pluginState.selectCurrentPreset (index);
     editBuffer.markNewPreset();
-    processor.programChangedOnTheMidiThread();
 }
 
 void JobRunner::selectPresetAndSend (int index)
 {
     selectPreset (index);
     sendCurrentPreset();
+    processor.programChangedOnTheMidiThread();
 }
 
 void JobRunner::renameCurrentPreset (const juce::uint8* name16)

@@ -31,10 +31,10 @@ public:
         an earlier transfer is still going out. */
     bool sendCurrentPreset();
 
-    /** Makes preset `index` current (when it is one of the 50) and tells the host. */
+    /** Makes preset `index` current (when it is one of the 50). */
     void selectPreset (int index);
 
-    /** selectPreset, then sendCurrentPreset. */
+    /** selectPreset, then sendCurrentPreset, then the host is told. */
     void selectPresetAndSend (int index);
 
     /** The checksum of the patch that the synthesizer is expected to hold. */

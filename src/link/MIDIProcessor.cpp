@@ -241,6 +241,10 @@ void MIDIProcessor::runHostRequests()
     // Without an output there is nobody to owe it to.
     if (currentPresetOwed)
         currentPresetOwed = ! jobs.sendCurrentPreset() && isOutputOpen();
+
+    // The host hears of its program once the send has been tried.
+    if (program != HostRequests::noProgram)
+        processor.programChangedOnTheMidiThread();
 }
 
 void MIDIProcessor::runPendingJob()

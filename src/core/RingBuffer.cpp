@@ -52,27 +52,6 @@ int RingBuffer::read (void* dest, int itemSize) noexcept
             std::memcpy (bytes + scope.blockSize1, data.get() + scope.startIndex2, (size_t) scope.blockSize2);
     }
 
-    if (producerWaiting.load())
-        roomFreed.signal();
-
     return take;
-}
-
-bool RingBuffer::waitForRoom (int numBytes, int timeoutMs) noexcept
-{
-    if (numBytes > getCapacity())
-        return false;
-
-    producerWaiting = true;
-    auto fits = numBytes <= fifo.getFreeSpace();
-
-    if (! fits)
-    {
-        roomFreed.wait (timeoutMs);
-        fits = numBytes <= fifo.getFreeSpace();
-    }
-
-    producerWaiting = false;
-    return fits;
 }
 } // namespace kelpo

@@ -2,7 +2,6 @@
 
 #include <juce_core/juce_core.h>
 
-#include <atomic>
 #include <memory>
 
 namespace kelpo
@@ -13,10 +12,6 @@ namespace kelpo
     ready. It holds at most size - 1 bytes. Neither write nor read allocates, locks or
     waits, so the host's audio thread may be a producer. The index arithmetic and its
     memory ordering are JUCE's AbstractFifo.
-
-    A producer that may block (never the audio thread) can wait for room with waitForRoom,
-    and a read that frees bytes wakes it: that costs every read an atomic load, and the
-    event's signal only while a producer waits. The reader itself never waits.
 */
 class RingBuffer
 {
@@ -32,15 +27,6 @@ public:
         0 or less reads nothing. */
     int read (void* dest, int itemSize) noexcept;
 
-    /** Producer side: returns once numBytes fit, when wakeProducer is called, or after
-        timeoutMs, whichever comes first. True when the bytes fit now; false at once for
-        more bytes than the FIFO can ever hold. */
-    bool waitForRoom (int numBytes, int timeoutMs) noexcept;
-
-    /** Any thread: ends a waitForRoom early, so that the producer looks again at why it
-        waits. A call while nobody waits makes the next wait return early. */
-    void wakeProducer() noexcept { roomFreed.signal(); }
-
     int getNumReady() const noexcept { return fifo.getNumReady(); }
     int getFreeSpace() const noexcept { return fifo.getFreeSpace(); }
     int getCapacity() const noexcept { return size - 1; }
@@ -50,11 +36,6 @@ private:
     const int size;
     juce::AbstractFifo fifo;
     std::unique_ptr<juce::uint8[]> data;
-
-    // Set by a waiting producer before it looks at the room, read by the consumer after it
-    // has freed bytes: one of the two always sees the other.
-    std::atomic<bool> producerWaiting { false };
-    juce::WaitableEvent roomFreed;
 
     JUCE_DECLARE_NON_COPYABLE (RingBuffer)
 };

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test with the services it needs; then
+# runs the host validators on the built plug-ins (scripts/run-host-validators.sh); then
 # screenshots each editor tab of the Standalone app (scripts/check-standalone-screenshots.sh);
 # then runs the tests of the threaded parts again, built with ThreadSanitizer in build-tsan;
 # then runs each fuzz target for a minute (scripts/run-fuzzers.sh, in build-fuzz).
@@ -39,6 +40,10 @@ failed=0
 
 cd "$build"
 ctest --output-on-failure --timeout 300 --parallel "$jobs" || failed=1
+
+# The built VST3 and LV2 under the host validators: pluginval in its fixed and in random
+# orders, and the VST3 SDK's validator.
+"$top/scripts/run-host-validators.sh" "$build" || failed=1
 
 # The real Standalone app under Xvfb: a screenshot of each tab, checked pixel by pixel.
 timeout --kill-after=30 900 "$top/scripts/check-standalone-screenshots.sh" "$build" || failed=1

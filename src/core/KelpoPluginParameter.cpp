@@ -23,9 +23,6 @@ void KelpoPluginParameter::valueChanged (int newValue)
     if (echoToIgnore.exchange (noEcho) == newValue)
         return;
 
-    if (auto awaited = newValue; hostEcho.compare_exchange_strong (awaited, noEcho))
-        return;
-
     const auto wire = HostParameterTable::toWireValue (module, parameterNumber, newValue);
     const juce::uint8 entry[4] { (juce::uint8) module, (juce::uint8) parameterNumber,
                                  (juce::uint8) ((wire / 128) & 0x7F), (juce::uint8) (wire % 128) };
@@ -85,6 +82,6 @@ void KelpoPluginParameter::showWireValue (int wire, bool tellHost)
     }
 
     setValueNotifyingHost (normalised);
-    hostEcho = target;   // and a host that echoes what it was told is ignored too
+    echoToIgnore = target;   // and a host that echoes what it was told is ignored too
 }
 } // namespace kelpo

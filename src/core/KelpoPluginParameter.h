@@ -56,13 +56,6 @@ private:
     // echo and is not sent back. Any other value is a genuine host change.
     std::atomic<int> echoToIgnore { noEcho };
 
-    // A host told of a value may hand it back later, after a change of its own made
-    // meanwhile (a VST3 host returns the edit through the processor's output): that late
-    // echo carries the old value and must not undo the newer one. So the echo of a value
-    // told to the host is awaited, whatever comes between, until it comes or the host is
-    // told another value.
-    std::atomic<int> hostEcho { noEcho };
-
     JUCE_DECLARE_NON_COPYABLE (KelpoPluginParameter)
 };
 } // namespace kelpo

@@ -296,12 +296,9 @@ TEST (HostParameters, OnlyTheEchoOfASynthesizerValueIsSwallowed)
     EXPECT_EQ (wire.waitForEntries (1), (std::vector<Entry> { { 0, 4, 66, 44 } }));
 
     lfo.setValueFromNRPN (64, 7);
-    hostSets (lfo, 8);                      // no echo yet: a different value is the user's
+    hostSets (lfo, 8);                      // no echo came: a different value is the user's
     EXPECT_EQ (wire.waitForEntries (1), (std::vector<Entry> { { 0, 4, 64, 8 } }));
-    hostSets (lfo, 7);                      // the echo coming late is not: 8 stays
-    hostSets (lfo, 9);
-    EXPECT_EQ (wire.waitForEntries (1), (std::vector<Entry> { { 0, 4, 64, 9 } }));
-    hostSets (lfo, 7);                      // once the echo has come, the value is real
+    hostSets (lfo, 7);                      // and the synthesizer's value after it is real too
     EXPECT_EQ (wire.waitForEntries (1), (std::vector<Entry> { { 0, 4, 64, 7 } }));
 }
 

@@ -482,8 +482,21 @@ TEST_F (EditTab, ARestoreOfTheCurrentPresetReachesTheHostParametersThoughItsSend
     int numChecked = 0;
     const auto disagreeing = [&] (const Bytes& patch) { return test::hostParametersDisagreeingWith (processor, patch.data(), numChecked); };
 
+    // The host hears of the program once its parameters have followed it.
+    struct ProgramHeard : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            heard += details.programChanged ? 1 : 0;
+        }
+        std::atomic<int> heard { 0 };
+    } listener;
+
+    processor.addListener (&listener);
     link().selectProgram (0);
-    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return disagreeing (stored (0)).isEmpty(); }));
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return listener.heard.load() > 0 && disagreeing (stored (0)).isEmpty(); }));
+    processor.removeListener (&listener);
 
     // An edit from the panel moves its host parameter along with the working copy.
     occupyTheSlot();

@@ -103,24 +103,42 @@ void KelpoEditPluginAudioProcessor::registerParameter (std::unique_ptr<KelpoPlug
     addParameter (parameter.release());
 }
 
-void KelpoEditPluginAudioProcessor::showPresetOnHostParameters (int index, bool tellHost)
+void KelpoEditPluginAudioProcessor::showPresetOnHostParameters (int index, bool tellHost, const bool* leaveAlone)
 {
     const auto& values = midiProcessor->getPresetParameterValues();
 
     for (size_t i = 0; i < hostParameters.size(); ++i)
-        if (const auto wire = values.getWireValue (index, (int) i); wire >= 0)
+        if (const auto wire = values.getWireValue (index, (int) i); wire >= 0 && (leaveAlone == nullptr || ! leaveAlone[i]))
             hostParameters[i]->showWireValue (wire, tellHost);
 }
 
 void KelpoEditPluginAudioProcessor::showPresetOnHostParametersAtOnce (int index)
 {
-    showPresetOnHostParameters (index, false);
+    showPresetOnHostParameters (index, false, nullptr);
 }
 
 void KelpoEditPluginAudioProcessor::showCurrentPresetToHost()
 {
-    midiProcessor->getPresetParameterValues().refresh (pluginState);
-    showPresetOnHostParameters (pluginState.getCurrentIndex(), true);
+    // A change the host made that still waits for the MIDI thread is newer than the preset:
+    // those parameters keep the host's value. Under the preset lock each change is either
+    // waiting or already in the preset the values are derived from.
+    bool hostsOwn[HostParameterTable::numParameters] {};
+    int current = 0;
+
+    {
+        const juce::ScopedLock lock (pluginState.getPresetLock());
+        midiProcessor->getPresetParameterValues().refresh (pluginState);
+        current = pluginState.getCurrentIndex();
+
+        hostParameterFifo.forEachWaiting ([&] (const juce::uint8* entry, int preset)
+        {
+            if (preset == current || preset == HostParameterChangeQueue::noPreset)
+                if (auto* parameter = findParameterForNRPN (entry[0], entry[1]))
+                    hostsOwn[parameter->getParameterIndex()] = true;
+        });
+    }
+
+    showPresetOnHostParameters (current, true, hostsOwn);
 }
 
 KelpoPluginParameter* KelpoEditPluginAudioProcessor::findParameterForNRPN (int module, int parameterNumber) const

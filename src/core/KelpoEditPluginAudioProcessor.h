@@ -92,7 +92,7 @@ private:
     void addModuleParameters (const juce::String& moduleName, int module);
     void addGlobalParameter (const juce::String& name, int parameterNumber);
     void registerParameter (std::unique_ptr<KelpoPluginParameter> parameter);
-    void showPresetOnHostParameters (int index, bool tellHost);
+    void showPresetOnHostParameters (int index, bool tellHost, const bool* leaveAlone);
 
     // In host order; the framework owns them.
     std::vector<KelpoPluginParameter*> hostParameters;

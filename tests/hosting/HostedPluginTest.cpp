@@ -429,6 +429,14 @@ TEST_P (HostedPlugin, ARestoredInstanceHasTheSavedProgramAndEditAndSavesTheSameS
         // the program either way.
         changeProgram (*plugin, parameters, program, programAfterTheFirst);
 
+        // JUCE's VST3 host passes edits that a plug-in reports from a thread other than the
+        // host's message thread on to the plug-in's controller at its next 60 Hz flush, and
+        // the plug-in reports the new preset's values from its own message thread here. A
+        // musician's next move comes after that flush; one made before it is overwritten by
+        // the host itself, whatever the plug-in does.
+        const auto flushed = std::chrono::steady_clock::now() + std::chrono::milliseconds (3 * 1000 / 60);
+        serviceMessagesUntil ([flushed] { return std::chrono::steady_clock::now() >= flushed; }, 1000);
+
         // One edit from the host after the program change, then the project is saved.
         const auto tweaked = parameters.indexOf (tweakedParameterName);
         expected[tweaked] = expected[tweaked] == 1000 ? 3000 : 1000;

@@ -3,8 +3,10 @@
 #include "core/KelpoEditPluginAudioProcessor.h"
 #include "core/Records.h"
 #include "link/MIDIProcessor.h"
+#include "support/MessagePump.h"
 #include "support/SimulatorLinkTest.h"
 
+#include <cstring>
 #include <vector>
 
 namespace kelpo
@@ -113,5 +115,54 @@ TEST_F (HostPresetSends, ARestoreWhileAPresetIsGoingOutReachesTheSynthesizer)
 
     rig.getProcessor().setStateInformation (saved.getData(), (int) saved.getSize());
     EXPECT_TRUE (synthesizerEndsOn ("Restored        "));
+}
+} // namespace kelpo
+
+namespace kelpo
+{
+TEST_F (HostPresetSends, AProjectReopensWithTheProgramTheValuesAndTheSoundItWasSavedWith)
+{
+    // The project as the musician left it: another program, and a parameter moved from the
+    // host after the program change, never stored.
+    juce::MemoryBlock saved;
+    test::Bytes heard;
+    std::vector<int> values;
+
+    {
+        KelpoEditPluginAudioProcessor session;
+        session.pluginState.setBoolSetting (autoConnectKelpo, false);   // the synthesizer is the rig's
+        session.setCurrentProgram (7);
+        ASSERT_TRUE (test::pumpMessagesUntil ([&] { return session.pluginState.getCurrentIndex() == 7; }));
+
+        juce::AudioProcessorParameter& level = *session.getParameters()[10];   // OSC1 Level
+        level.setValue (0.25f);
+        ASSERT_TRUE (test::pumpMessagesUntil ([&]
+        {
+            const juce::ScopedLock lock (session.pluginState.getPresetLock());
+            return std::memcmp (session.pluginState.getWorkingPreset (7), session.pluginState.getStoredPreset (7), 4096) != 0;
+        }));
+
+        session.getStateInformation (saved);
+        heard = copyOf (session.pluginState.getWorkingPreset (7));
+
+        for (auto* parameter : session.getParameters())
+            values.push_back (dynamic_cast<juce::AudioParameterInt&> (*parameter).get());
+    }
+
+    // Reopened in another instance, on the synthesizer.
+    auto& reopened = rig.getProcessor();
+    reopened.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (reopened.getCurrentProgram(), 7);
+
+    for (size_t i = 0; i < values.size(); ++i)
+        EXPECT_EQ (dynamic_cast<juce::AudioParameterInt&> (*reopened.getParameters()[(int) i]).get(), values[i])
+            << reopened.getParameters()[(int) i]->getName (100);
+
+    ASSERT_TRUE (test::LinkTestRig::waitFor ([&]
+    {
+        rig.advance (10);
+        const auto transfer = sim.getLastTransfer (0x32);
+        return transfer.has_value() && transfer->isGood() && ! link().isPacedTransferQueued() && transfer->data == heard;
+    }, test::simulatorDeadlineMs)) << "the synthesizer did not get the sound that was saved";
 }
 } // namespace kelpo

@@ -7,9 +7,7 @@ namespace kelpo
 MIDIConnection::MIDIConnection()
     : juce::Thread ("KelpoMIDIThread"),
       portSystem (MidiPortSystem::getDefault()),
-      clock (LinkClock::getDefault()),
-      inputSelector (std::make_unique<MIDIDeviceListBox> ("Midi Input Selector Kelpo", *this, true)),
-      outputSelector (std::make_unique<MIDIDeviceListBox> ("Midi Output Selector Kelpo", *this, false))
+      clock (LinkClock::getDefault())
 {
     addListener (this);
 }
@@ -41,6 +39,20 @@ void MIDIConnection::closeAllDevices()
         for (auto* entry : open)
             closePortsOf (*entry, isInput);
     }
+}
+
+MIDIDeviceListBox& MIDIConnection::getSelector (bool isInput)
+{
+    // Made on the message thread, not with the link: the host builds the link on a thread
+    // of its own, and a list box built there races its own asynchronous updates, which the
+    // message thread runs meanwhile.
+    auto& selector = isInput ? inputSelector : outputSelector;
+
+    if (selector == nullptr)
+        selector = std::make_unique<MIDIDeviceListBox> (isInput ? "Midi Input Selector Kelpo" : "Midi Output Selector Kelpo",
+                                                        *this, isInput);
+
+    return *selector;
 }
 
 bool MIDIConnection::isSynthesizerDeviceName (const juce::String& name)

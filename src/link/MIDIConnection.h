@@ -48,7 +48,8 @@ public:
     static bool isSynthesizerDeviceName (const juce::String& name);
 
     EntryList& getEntries (bool isInput) noexcept { return isInput ? inputEntries : outputEntries; }
-    MIDIDeviceListBox& getSelector (bool isInput) noexcept { return isInput ? *inputSelector : *outputSelector; }
+    /** Message thread only: the selector list of one direction, made at its first use. */
+    MIDIDeviceListBox& getSelector (bool isInput);
 
     /** True while at least one output is open: jobs wait for one. */
     bool isOutputOpen() const;

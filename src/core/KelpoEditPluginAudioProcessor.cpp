@@ -141,6 +141,22 @@ void KelpoEditPluginAudioProcessor::showCurrentPresetToHost()
     showPresetOnHostParameters (current, true, hostsOwn);
 }
 
+void KelpoEditPluginAudioProcessor::showRestoredPresetToHost()
+{
+    // A change that reached the plug-in while the state was being restored belongs to the
+    // state it replaces, as one made before does: every parameter shows the restored sound.
+    int current = 0;
+
+    {
+        const juce::ScopedLock lock (pluginState.getPresetLock());
+        hostParameterFifo.discardWaiting();
+        midiProcessor->getPresetParameterValues().refresh (pluginState);
+        current = pluginState.getCurrentIndex();
+    }
+
+    showPresetOnHostParameters (current, true, nullptr);
+}
+
 KelpoPluginParameter* KelpoEditPluginAudioProcessor::findParameterForNRPN (int module, int parameterNumber) const
 {
     return nrpnParameterMap[HostParameterTable::nrpnKey (module, parameterNumber)];
@@ -273,7 +289,7 @@ void KelpoEditPluginAudioProcessor::setStateInformation (const void* data, int s
     midiProcessor->loadSettings();
 
     // The parameters answer the restored sound when this returns.
-    showCurrentPresetToHost();
+    showRestoredPresetToHost();
 
     // A host thread never waits for the message thread: an open editor is updated there.
     editorSettingsOutdated = true;

@@ -93,6 +93,7 @@ private:
     void addGlobalParameter (const juce::String& name, int parameterNumber);
     void registerParameter (std::unique_ptr<KelpoPluginParameter> parameter);
     void showPresetOnHostParameters (int index, bool tellHost, const bool* leaveAlone);
+    void showRestoredPresetToHost();
 
     // In host order; the framework owns them.
     std::vector<KelpoPluginParameter*> hostParameters;

@@ -148,18 +148,21 @@ for format in vst3 lv2; do
 
     pluginval_run "pluginval-$format-fixed-order" "$plugin" --random-seed "$fixed_order_seed"
 
-    # pluginval's state restoration sets every parameter from its test thread and then saves
-    # the state at once. JUCE 7.0.5's hosts deliver such values to the plug-in later: the
-    # LV2 host only with the next processed block, the VST3 host at its next 60 Hz flush to
-    # the plug-in's controller. In a random order, after tests that leave neither a block
-    # nor a flush in between, the state saved may not hold values the plug-in has not yet
-    # been given, whatever the plug-in does. So that test runs in the fixed order only,
-    # where it passes for both formats.
-    printf 'Plugin state restoration\n' >"$logs/random-order-disabled-tests.txt"
-    extra=(--disabled-tests "$logs/random-order-disabled-tests.txt")
+    # pluginval's state restoration sets every parameter from its test thread, restores the
+    # state and reads the parameters back at once, with no block processed in between. In
+    # JUCE 7.0.5's LV2 host a parameter's value is what the host set last, or what the
+    # plug-in reports while it processes a block: a restore in between cannot reach it,
+    # whatever the plug-in does. The test passes in the fixed order and fails in random
+    # orders at every seed here, on values the plug-in never received. So for the LV2 it
+    # runs in the fixed order only; the VST3 runs it in every order.
+    extra=()
+    if [ "$format" = lv2 ]; then
+        printf 'Plugin state restoration\n' >"$logs/lv2-random-order-disabled-tests.txt"
+        extra=(--disabled-tests "$logs/lv2-random-order-disabled-tests.txt")
+    fi
 
     for seed in "${seeds[@]}"; do
-        pluginval_run "pluginval-$format-random-$seed" "$plugin" --randomise --repeat 3 --random-seed "$seed" "${extra[@]}"
+        pluginval_run "pluginval-$format-random-$seed" "$plugin" --randomise --repeat 3 --random-seed "$seed" ${extra[@]+"${extra[@]}"}
     done
 done
 

@@ -254,10 +254,14 @@ void KelpoEditPluginAudioProcessor::getStateInformation (juce::MemoryBlock& dest
     const juce::ScopedLock lock (pluginState.getPresetLock());
     std::map<int, PluginState::Patch> withWaitingChanges;
 
+    // A program the host asked for is its current program before the MIDI thread has made
+    // it current: the project reopens with it.
+    const auto current = getCurrentProgram();
+
     hostParameterFifo.forEachWaiting ([&] (const juce::uint8* entry, int preset)
     {
         if (! juce::isPositiveAndBelow (preset, numPrograms))
-            preset = pluginState.getCurrentIndex();
+            preset = current;
 
         auto [copy, isNew] = withWaitingChanges.try_emplace (preset);
 
@@ -270,7 +274,7 @@ void KelpoEditPluginAudioProcessor::getStateInformation (juce::MemoryBlock& dest
     for (auto& [preset, patch] : withWaitingChanges)
         Records::renewHeader (patch.data(), Records::patch);
 
-    if (const auto xml = pluginState.createStateXml (withWaitingChanges))
+    if (const auto xml = pluginState.createStateXml (withWaitingChanges, current))
         SavedStateBlock::write (*xml, destination);
 }
 
@@ -322,8 +326,3 @@ void KelpoEditPluginAudioProcessor::asyncUpdateArrived()
     }
 }
 } // namespace kelpo
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new kelpo::KelpoEditPluginAudioProcessor();
-}

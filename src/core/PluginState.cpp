@@ -370,9 +370,20 @@ void PluginState::refreshEditBuffer()
 }
 
 //==============================================================================
-std::unique_ptr<juce::XmlElement> PluginState::createStateXml (const std::map<int, Patch>& pending) const
+std::unique_ptr<juce::XmlElement> PluginState::createStateXml (const std::map<int, Patch>& pending, int currentToSave) const
 {
-    std::unique_ptr<juce::XmlElement> root (settings.createXml (rootTag));
+    std::unique_ptr<juce::XmlElement> root;
+
+    if (juce::isPositiveAndBelow (currentToSave, numPresets))
+    {
+        juce::PropertySet toSave (settings);
+        toSave.setValue (getSettingKey (presetPatchNumber), juce::String (currentToSave));
+        root = toSave.createXml (rootTag);
+    }
+    else
+    {
+        root = settings.createXml (rootTag);
+    }
 
     const juce::ScopedLock lock (presetLock);
 

@@ -111,8 +111,11 @@ public:
     /** The settings, every stored preset (PATCH_n) and the working copy of every preset
         that differs from its stored copy (WORKING_n, which older readers pass over).
         `pending` gives, for some presets, the working copy to save in place of the one
-        held: the one held with changes applied that have not reached it yet. */
-    std::unique_ptr<juce::XmlElement> createStateXml (const std::map<int, Patch>& pending = {}) const;
+        held: the one held with changes applied that have not reached it yet.
+        `currentToSave` (0..49) is saved as the current preset in place of the one held:
+        the one the host has asked for and the link has yet to make current. */
+    std::unique_ptr<juce::XmlElement> createStateXml (const std::map<int, Patch>& pending = {},
+                                                      int currentToSave = -1) const;
     void restoreFromStateXml (const juce::XmlElement& root);
 
     //==============================================================================

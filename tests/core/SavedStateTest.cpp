@@ -239,6 +239,30 @@ TEST (SavedState, AHostChangeNotYetAppliedIsSavedAndOneWaitingBeforeARestoreIsDr
     EXPECT_EQ (storedCopy (processor, 0), before);
 }
 
+TEST (SavedState, AProgramTheHostChoseReopensCurrentBeforeTheLinkHasMadeItCurrent)
+{
+    // The host sees its program at once, and may save the project before the MIDI thread
+    // has taken the change: the project reopens with the program the host saw.
+    KelpoEditPluginAudioProcessor processor;
+    processor.midiProcessor->stopMidiThread();
+    processor.setCurrentProgram (9);
+    ASSERT_EQ (processor.pluginState.getCurrentIndex(), 0);
+    ASSERT_EQ (processor.getCurrentProgram(), 9);
+    const auto saved = saveState (processor);
+
+    KelpoEditPluginAudioProcessor reopened;
+    restoreState (reopened, saved);
+    EXPECT_EQ (reopened.getCurrentProgram(), 9);
+    EXPECT_EQ (reopened.pluginState.getCurrentIndex(), 9);
+
+    for (int i = 0; i < reopened.getParameters().size(); ++i)
+        ASSERT_EQ (reopened.getParameters()[i]->getValue(), processor.getParameters()[i]->getValue())
+            << reopened.getParameters()[i]->getName (100);
+
+    // Once the link has made it current, the project saves as before.
+    EXPECT_TRUE (saveState (reopened) == saved);
+}
+
 TEST (SavedState, RestoreDropsUnsavedEditsAndMakesTheSavedPresetCurrent)
 {
     KelpoEditPluginAudioProcessor processor;

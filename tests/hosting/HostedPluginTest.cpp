@@ -8,6 +8,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -34,6 +36,7 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr int programAfterTheFirst = 7;
+constexpr int patchSize = 4096;
 const juce::String tweakedParameterName ("LPF1 Frequency");
 
 //==============================================================================
@@ -263,6 +266,7 @@ struct HostedFormat
     juce::String identifier;                // what findAllTypesForFile takes
     juce::String folderToScan;              // where the host looks for it first; empty for none
     bool hostAsksThePluginForItsProgram;    // LV2 hosts keep the chosen preset themselves
+    const char* library = nullptr;          // the loaded binary, where one is looked into
 };
 
 std::ostream& operator<< (std::ostream& stream, const HostedFormat& format)
@@ -351,6 +355,39 @@ protected:
         return false;
     }
 
+    /** What a musician does before saving: another program, then one parameter moved from
+        the host. Returns the values the host parameters then show. */
+    static std::vector<int> changeProgramAndMoveAParameter (juce::AudioPluginInstance& plugin, int& program)
+    {
+        auto expected = valuesOfFactoryPatch (programAfterTheFirst);
+        HostSideParameters parameters (plugin);
+        EXPECT_TRUE (parameters.allFound());
+
+        if (! parameters.allFound())
+            return expected;
+
+        program = programNamedAfter (plugin, programAfterTheFirst);
+
+        // Whether the parameters follow is another test's; the saved state must hold the
+        // program either way.
+        changeProgram (plugin, parameters, program, programAfterTheFirst);
+
+        // JUCE's VST3 host passes edits that a plug-in reports from a thread other than the
+        // host's message thread on to the plug-in's controller at its next 60 Hz flush, and
+        // the plug-in reports the new preset's values from its own message thread here. A
+        // musician's next move comes after that flush; one made before it is overwritten by
+        // the host itself, whatever the plug-in does.
+        const auto flushed = std::chrono::steady_clock::now() + std::chrono::milliseconds (3 * 1000 / 60);
+        serviceMessagesUntil ([flushed] { return std::chrono::steady_clock::now() >= flushed; }, 1000);
+
+        const auto tweaked = parameters.indexOf (tweakedParameterName);
+        expected[tweaked] = expected[tweaked] == 1000 ? 3000 : 1000;
+        parameters.setFromTheHost (tweakedParameterName, expected[tweaked]);
+        processBlocks (plugin, 4);
+        EXPECT_EQ (parameters.read()[tweaked], expected[tweaked]) << "the host's own edit did not stay";
+        return expected;
+    }
+
     juce::AudioPluginFormatManager formats;
     juce::AudioPluginFormat* pluginFormat = nullptr;
 };
@@ -417,33 +454,9 @@ TEST_P (HostedPlugin, ARestoredInstanceHasTheSavedProgramAndEditAndSavesTheSameS
     ASSERT_NE (plugin, nullptr);
     prepareAndProcess (*plugin);
 
-    auto expected = valuesOfFactoryPatch (programAfterTheFirst);
     int program = 0;
-
-    {
-        HostSideParameters parameters (*plugin);
-        ASSERT_TRUE (parameters.allFound());
-        program = programNamedAfter (*plugin, programAfterTheFirst);
-
-        // Whether the parameters follow is the test above's; the saved state must hold
-        // the program either way.
-        changeProgram (*plugin, parameters, program, programAfterTheFirst);
-
-        // JUCE's VST3 host passes edits that a plug-in reports from a thread other than the
-        // host's message thread on to the plug-in's controller at its next 60 Hz flush, and
-        // the plug-in reports the new preset's values from its own message thread here. A
-        // musician's next move comes after that flush; one made before it is overwritten by
-        // the host itself, whatever the plug-in does.
-        const auto flushed = std::chrono::steady_clock::now() + std::chrono::milliseconds (3 * 1000 / 60);
-        serviceMessagesUntil ([flushed] { return std::chrono::steady_clock::now() >= flushed; }, 1000);
-
-        // One edit from the host after the program change, then the project is saved.
-        const auto tweaked = parameters.indexOf (tweakedParameterName);
-        expected[tweaked] = expected[tweaked] == 1000 ? 3000 : 1000;
-        parameters.setFromTheHost (tweakedParameterName, expected[tweaked]);
-        processBlocks (*plugin, 4);
-        ASSERT_EQ (parameters.read()[tweaked], expected[tweaked]) << "the host's own edit did not stay";
-    }
+    const auto expected = changeProgramAndMoveAParameter (*plugin, program);
+    ASSERT_FALSE (testing::Test::HasFailure());
 
     juce::MemoryBlock saved;
     plugin->getStateInformation (saved);
@@ -474,6 +487,147 @@ TEST_P (HostedPlugin, ARestoredInstanceHasTheSavedProgramAndEditAndSavesTheSameS
 
     destroy (plugin);
 }
+
+//==============================================================================
+/** The simulated synthesizer inside a loaded build of the plug-in on simulated ports,
+    reached through the functions that build exports. */
+class SimulatedSynthesizer
+{
+public:
+    explicit SimulatedSynthesizer (const char* library)
+        : handle (dlopen (library, RTLD_NOW | RTLD_NOLOAD))
+    {
+        if (handle != nullptr)
+        {
+            copyPatch = reinterpret_cast<int (*) (unsigned char*, int)> (dlsym (handle, "kelpoSimulatedSynthesizerPatch"));
+            forgetAll = reinterpret_cast<void (*)()> (dlsym (handle, "kelpoSimulatedSynthesizerForget"));
+        }
+    }
+
+    ~SimulatedSynthesizer()
+    {
+        if (handle != nullptr)
+            dlclose (handle);
+    }
+
+    bool isReachable() const { return copyPatch != nullptr && forgetAll != nullptr; }
+
+    std::vector<juce::uint8> patch() const
+    {
+        std::vector<juce::uint8> bytes (65536);
+        bytes.resize ((size_t) juce::jmax (0, copyPatch (bytes.data(), (int) bytes.size())));
+        return bytes;
+    }
+
+    void forget() const { forgetAll(); }
+
+private:
+    void* handle = nullptr;
+    int (*copyPatch) (unsigned char*, int) = nullptr;
+    void (*forgetAll)() = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (SimulatedSynthesizer)
+};
+
+// The LV2 only: in this host the VST3 build's link never reaches the simulated
+// synthesizer (no status request arrives), which is still being looked into.
+const HostedFormat formatsOnASimulatedSynthesizer[] {
+    { "LV2", [] { return std::make_unique<juce::LV2PluginFormat>(); }, KELPO_SIMULATED_LV2_URI, KELPO_SIMULATED_LV2_BUNDLE_DIR,
+      false, KELPO_SIMULATED_LV2_LIBRARY },
+};
+
+/** The same code built with a simulated Kelpo-6 among its MIDI ports: what a hosted
+    instance sends the synthesizer is heard there. */
+class HostedOnASimulatedSynthesizer : public HostedPlugin
+{
+protected:
+    /** Processes and runs the host's message loop until the synthesizer plays a patch
+        that meets the condition (the link finds the synthesizer by itself, within a few
+        of its once-a-second rescans); the patch it plays in the end. */
+    std::vector<juce::uint8> processUntilTheSynthesizerPlays (juce::AudioPluginInstance& plugin,
+                                                              const std::function<bool (const std::vector<juce::uint8>&)>& condition)
+    {
+        const SimulatedSynthesizer synth (GetParam().library);
+        EXPECT_TRUE (synth.isReachable()) << GetParam().library << " exports no simulated synthesizer";
+
+        if (! synth.isReachable())
+            return {};
+
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+        auto patch = synth.patch();
+
+        while (! condition (patch) && std::chrono::steady_clock::now() < deadline)
+        {
+            processBlocks (plugin, 4);
+            patch = synth.patch();
+        }
+
+        return patch;
+    }
+
+    void forgetWhatTheSynthesizerHeard()
+    {
+        const SimulatedSynthesizer synth (GetParam().library);
+        ASSERT_TRUE (synth.isReachable());
+        synth.forget();
+    }
+};
+
+TEST_P (HostedOnASimulatedSynthesizer, AReopenedProjectSendsTheSynthesizerTheSoundItWasSavedWith)
+{
+    auto plugin = createInstance();
+    ASSERT_NE (plugin, nullptr);
+    prepareAndProcess (*plugin);
+
+    int program = 0;
+    const auto expected = changeProgramAndMoveAParameter (*plugin, program);
+    ASSERT_FALSE (testing::Test::HasFailure());
+
+    // What the musician heard: the program's patch with the moved parameter.
+    const auto table = tableParameters();
+    const auto tweaked = (size_t) std::distance (table.begin(), std::find_if (table.begin(), table.end(), [] (const TableParameter& p)
+    {
+        return p.name == tweakedParameterName;
+    }));
+    ASSERT_LT (tweaked, table.size());
+
+    const auto heard = processUntilTheSynthesizerPlays (*plugin, [&] (const std::vector<juce::uint8>& patch)
+    {
+        return patch.size() == (size_t) patchSize && Records::getPatchName (patch.data()).trimEnd() == nameOfFactoryPatch (programAfterTheFirst)
+            && valueInPatch (patch.data(), table[tweaked]) == expected[tweaked];
+    });
+    ASSERT_EQ (heard.size(), (size_t) patchSize) << "the synthesizer never played the edited program";
+    ASSERT_EQ (Records::getPatchName (heard.data()).trimEnd(), nameOfFactoryPatch (programAfterTheFirst))
+        << "the synthesizer never played the edited program";
+
+    juce::MemoryBlock saved;
+    plugin->getStateInformation (saved);
+    destroy (plugin);
+
+    // The project is opened again, on a synthesizer that has played something else since.
+    plugin = createInstance();
+    ASSERT_NE (plugin, nullptr);
+    forgetWhatTheSynthesizerHeard();
+    plugin->setStateInformation (saved.getData(), (int) saved.getSize());
+    prepareAndProcess (*plugin);
+
+    const auto reopened = processUntilTheSynthesizerPlays (*plugin, [&] (const std::vector<juce::uint8>& patch) { return patch == heard; });
+    EXPECT_TRUE (reopened == heard) << "the reopened project did not send the synthesizer the sound it was saved with";
+
+    HostSideParameters parameters (*plugin);
+    ASSERT_TRUE (parameters.allFound());
+    EXPECT_TRUE (parameters.match (expected)) << "after the restore";
+
+    if (GetParam().hostAsksThePluginForItsProgram)
+    {
+        EXPECT_EQ (plugin->getCurrentProgram(), program);
+    }
+
+    destroy (plugin);
+}
+
+INSTANTIATE_TEST_SUITE_P (EachFormat, HostedOnASimulatedSynthesizer, testing::ValuesIn (formatsOnASimulatedSynthesizer),
+                          [] (const testing::TestParamInfo<HostedFormat>& format) { return std::string (format.param.name); });
 
 INSTANTIATE_TEST_SUITE_P (EachFormat, HostedPlugin, testing::ValuesIn (hostedFormats),
                           [] (const testing::TestParamInfo<HostedFormat>& format) { return std::string (format.param.name); });

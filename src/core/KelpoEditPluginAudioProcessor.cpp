@@ -256,7 +256,8 @@ void KelpoEditPluginAudioProcessor::getStateInformation (juce::MemoryBlock& dest
 
     // A program the host asked for is its current program before the MIDI thread has made
     // it current: the project reopens with it.
-    const auto current = getCurrentProgram();
+    const auto requested = midiProcessor->getRequestedProgram();
+    const auto current = requested >= 0 ? requested : pluginState.getCurrentIndex();
 
     hostParameterFifo.forEachWaiting ([&] (const juce::uint8* entry, int preset)
     {
@@ -274,7 +275,7 @@ void KelpoEditPluginAudioProcessor::getStateInformation (juce::MemoryBlock& dest
     for (auto& [preset, patch] : withWaitingChanges)
         Records::renewHeader (patch.data(), Records::patch);
 
-    if (const auto xml = pluginState.createStateXml (withWaitingChanges, current))
+    if (const auto xml = pluginState.createStateXml (withWaitingChanges, requested))
         SavedStateBlock::write (*xml, destination);
 }
 

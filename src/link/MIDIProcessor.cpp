@@ -131,7 +131,9 @@ void MIDIProcessor::drainHostParameterChanges()
     }
 
     // The synthesizer holds the current preset: a change made on a program that is not
-    // current yet reaches it with that preset's send.
+    // current yet reaches it with that preset's send. One that cannot go now (no output,
+    // or a preset going out) is in the current preset, which is then sent once it can be:
+    // without an editor nothing else would bring it to the synthesizer.
     const auto current = state.getCurrentIndex();
 
     for (int i = 0; i + NrpnEntryQueue::entrySize <= numBytes; i += NrpnEntryQueue::entrySize)
@@ -139,7 +141,8 @@ void MIDIProcessor::drainHostParameterChanges()
         const auto preset = hostChangePresets[i / NrpnEntryQueue::entrySize];
 
         if (preset == HostParameterChangeQueue::noPreset || preset == current)
-            sendNRPN (readBuffer + i, dawNrpn);
+            if (! sendNRPN (readBuffer + i, dawNrpn))
+                currentPresetOwed = true;
     }
 }
 
@@ -238,9 +241,11 @@ void MIDIProcessor::runHostRequests()
 
     // While the packets of an earlier preset are still going out, the send is refused: it
     // stays owed and goes once they are out, so the synthesizer ends on the latest preset.
-    // Without an output there is nobody to owe it to.
-    if (currentPresetOwed)
-        currentPresetOwed = ! jobs.sendCurrentPreset() && isOutputOpen();
+    // Without an output a new program is still tried (which says so), and the send stays
+    // owed until one opens: without an editor nothing else would tell a synthesizer
+    // connected later what the host has chosen.
+    if (currentPresetOwed && (isOutputOpen() || program != HostRequests::noProgram))
+        currentPresetOwed = ! jobs.sendCurrentPreset() || ! isOutputOpen();
 
     // The host hears of its program once the send has been tried.
     if (program != HostRequests::noProgram)

@@ -286,7 +286,7 @@ void MIDITransceiver::resetNrpnCache (juce::uint32 now) noexcept
     nrpnCacheResetTime = now;
 }
 
-void MIDITransceiver::sendNRPN (const juce::uint8* nrpn, int sendKind)
+bool MIDITransceiver::sendNRPN (const juce::uint8* nrpn, int sendKind)
 {
     if (nrpnCacheResetRequested.exchange (false))
         resetNrpnCache (clock.getApproximateMillisecondCounter());
@@ -337,6 +337,8 @@ void MIDITransceiver::sendNRPN (const juce::uint8* nrpn, int sendKind)
     // Values that never reached the synthesizer must not be taken for what it holds.
     if (result != SendResult::sent || (juce::int32) (now - nrpnCacheResetTime) > nrpnCacheMs)
         resetNrpnCache (now);
+
+    return result == SendResult::sent;
 }
 
 void MIDITransceiver::inputClosed()

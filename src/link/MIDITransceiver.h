@@ -68,8 +68,9 @@ public:
     void reportPacedRefusals();
 
     /** MIDI thread: one NRPN entry as controllers 99, 98, 6 and 38, leaving out the
-        controllers whose value the synthesizer already has. */
-    void sendNRPN (const juce::uint8* nrpn, int sendKind);
+        controllers whose value the synthesizer already has. False when no output took it
+        (none is open, or a transfer is going out). */
+    bool sendNRPN (const juce::uint8* nrpn, int sendKind);
 
     /** MIDI thread: one parsed message from one of the three sources. */
     void handleMidiMessage (const juce::MidiMessage& message, int source);

@@ -529,9 +529,9 @@ private:
     JUCE_DECLARE_NON_COPYABLE (SimulatedSynthesizer)
 };
 
-// The LV2 only: in this host the VST3 build's link never reaches the simulated
-// synthesizer (no status request arrives), which is still being looked into.
 const HostedFormat formatsOnASimulatedSynthesizer[] {
+    { "VST3", [] { return std::make_unique<juce::VST3PluginFormat>(); }, KELPO_SIMULATED_VST3_BUNDLE, {}, true,
+      KELPO_SIMULATED_VST3_LIBRARY },
     { "LV2", [] { return std::make_unique<juce::LV2PluginFormat>(); }, KELPO_SIMULATED_LV2_URI, KELPO_SIMULATED_LV2_BUNDLE_DIR,
       false, KELPO_SIMULATED_LV2_LIBRARY },
 };

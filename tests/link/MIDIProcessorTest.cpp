@@ -3,6 +3,7 @@
 #include "core/KelpoEditPluginAudioProcessor.h"
 #include "core/Records.h"
 #include "link/MIDIProcessor.h"
+#include "link/PatchParameterMap.h"
 #include "support/MessagePump.h"
 #include "support/SimulatorLinkTest.h"
 
@@ -101,6 +102,46 @@ TEST_F (HostPresetSends, AQuickSecondProgramChangeReachesTheSynthesizerOnceTheFi
 
     rig.getProcessor().setCurrentProgram (0);
     EXPECT_TRUE (synthesizerEndsOn ("Zero            "));
+}
+
+TEST_F (HostPresetSends, AProgramChosenWhileNoOutputIsOpenReachesTheSynthesizerOnceOneOpens)
+{
+    state().changePresetName (7, "Seven");
+    rig.selectRows (false, test::LinkTestRig::rowSet ({}));
+    ASSERT_FALSE (link().isOutputOpen());
+
+    rig.getProcessor().setCurrentProgram (7);
+    ASSERT_TRUE (test::LinkTestRig::waitFor ([&] { return state().getCurrentIndex() == 7; }));
+    waitForAWholePass();
+
+    rig.selectRows (false, test::LinkTestRig::rowSet ({ 0, 1 }));
+    EXPECT_TRUE (synthesizerEndsOn ("Seven           "));
+}
+
+TEST_F (HostPresetSends, AHostChangeMadeWhileAPresetIsGoingOutReachesTheSynthesizer)
+{
+    // The change cannot go out as NRPN while the preset's packets are queued: the preset
+    // that holds it goes after them.
+    rig.getProcessor().setCurrentProgram (7);
+    waitUntilQueuedFor (7);
+
+    juce::AudioProcessorParameter& level = *rig.getProcessor().getParameters()[10];   // OSC1 Level
+    level.setValue (0.25f);
+    ASSERT_TRUE (test::LinkTestRig::waitFor ([&] { return ! rig.getProcessor().hostParameterFifo.hasEntries(); }));
+    int wire = 0;
+    {
+        const juce::ScopedLock lock (state().getPresetLock());
+        wire = PatchParameterMap::wireValueOf (state().getWorkingPreset (7), 2, 1);
+    }
+    ASSERT_NE (wire, PatchParameterMap::wireValueOf (state().getStoredPreset (7), 2, 1));
+
+    ASSERT_TRUE (test::LinkTestRig::waitFor ([&]
+    {
+        rig.advance (10);
+        const auto transfer = sim.getLastTransfer (0x32);
+        return transfer.has_value() && transfer->isGood() && ! link().isPacedTransferQueued()
+            && PatchParameterMap::wireValueOf (transfer->data.data(), 2, 1) == wire;
+    }, test::simulatorDeadlineMs)) << "the synthesizer never got the host's change";
 }
 
 TEST_F (HostPresetSends, ARestoreWhileAPresetIsGoingOutReachesTheSynthesizer)

@@ -63,7 +63,7 @@ void panelRefreshFromTheEditBuffer (benchmark::State& state)
     const auto spread = bench::Figures::spreadOf (samplesUs);
     state.counters["median_us"] = spread.median;
     state.counters["p99_us"] = spread.p99;
-    bench::Figures::printComparison ("A full panel refresh from the edit buffer",
+    bench::Figures::printComparison (state, "A full panel refresh from the edit buffer",
                                      "median " + juce::String (spread.median, 1) + " us, p99 " + juce::String (spread.p99, 1) + " us",
                                      "the link's 40 ms timer tick (40000 us)");
 }
@@ -127,7 +127,7 @@ void panelKnobToOutput (benchmark::State& state)
     state.counters["median_us"] = spread.median;
     state.counters["p99_us"] = spread.p99;
     state.counters["max_us"] = spread.maximum;
-    bench::Figures::printComparison ("A panel knob moved to its NRPN bytes at the output",
+    bench::Figures::printComparison (state, "A panel knob moved to its NRPN bytes at the output",
                                      "median " + juce::String (spread.median, 1) + " us, 99th percentile "
                                          + juce::String (spread.p99, 1) + " us, maximum " + juce::String (spread.maximum, 1) + " us",
                                      "the timer's 40 ms tick (40000 us)");

@@ -57,7 +57,7 @@ void editorOpenToFirstPaint (benchmark::State& state)
     state.counters["median_ms"] = spread.median;
     state.counters["p99_ms"] = spread.p99;
     state.counters["max_ms"] = spread.maximum;
-    bench::Figures::printComparison ("Editor open to its first paint at 1024 x 768",
+    bench::Figures::printComparison (state, "Editor open to its first paint at 1024 x 768",
                                      "median " + juce::String (spread.median, 2) + " ms, p99 "
                                          + juce::String (spread.p99, 2) + " ms, max " + juce::String (spread.maximum, 2) + " ms",
                                      "the link's 40 ms timer tick");
@@ -89,7 +89,7 @@ void timerCostWithTheEditorOpen (benchmark::State& state)
 
     state.counters["with_editor_cpu_ms_per_s"] = with;
     state.counters["without_editor_cpu_ms_per_s"] = without;
-    bench::Figures::printComparison ("CPU per second of an idle instance with its editor open",
+    bench::Figures::printComparison (state, "CPU per second of an idle instance with its editor open",
                                      juce::String (with, 3) + " ms (" + juce::String (with - without, 3) + " ms more)",
                                      "the same instance without an editor, " + juce::String (without, 3) + " ms");
 }

@@ -67,10 +67,12 @@ juce::StringPairArray& summaryLines()
 }
 } // namespace
 
-void printComparison (const juce::String& what, const juce::String& figure, const juce::String& reference)
+void printComparison (const benchmark::State& state, const juce::String& what, const juce::String& figure,
+                      const juce::String& reference)
 {
     summaryKeys().addIfNotAlreadyThere (what);
-    summaryLines().set (what, figure + " against " + reference);
+    summaryLines().set (what, state.error_occurred() ? juce::String ("FAILED, no figure")
+                                                     : figure + " against " + reference);
 }
 
 void printSummary()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <juce_core/juce_core.h>
 
 #include <vector>
@@ -25,8 +26,10 @@ namespace Figures
     std::vector<juce::uint8> patternedBytes (size_t size, juce::uint32 seed);
 
     /** Keeps one line for the summary: "<what>: <figure> against <reference>". A benchmark
-        that runs again (the library runs each until its timing settles) replaces its line. */
-    void printComparison (const juce::String& what, const juce::String& figure, const juce::String& reference);
+        that runs again (the library runs each until its timing settles) replaces its line.
+        One that has failed (SkipWithError) gives no figure: its line says so. */
+    void printComparison (const benchmark::State& state, const juce::String& what, const juce::String& figure,
+                          const juce::String& reference);
 
     /** Prints the kept lines, in the order the benchmarks first gave them. */
     void printSummary();

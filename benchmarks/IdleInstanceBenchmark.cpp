@@ -55,7 +55,7 @@ void idleInstanceWithoutEditor (benchmark::State& state)
 
     state.counters["core_percent"] = percent;
     state.counters["empty_process_core_percent"] = emptyProcessPercent;
-    bench::Figures::printComparison ("An idle instance without an editor",
+    bench::Figures::printComparison (state, "An idle instance without an editor",
                                      juce::String (percent, 3) + " % of a core",
                                      "the same process without an instance, "
                                          + juce::String (emptyProcessPercent, 3) + " % of a core");

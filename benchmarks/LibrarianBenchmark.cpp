@@ -82,7 +82,7 @@ void loadAndSendSequenceBank (benchmark::State& state)
     const auto ratio = bench::Figures::spreadOf (wireRatio);
     state.counters["load_encode_schedule_ms"] = work.median;
     state.counters["wire_x_schedule"] = ratio.median;
-    bench::Figures::printComparison ("Sequence bank (425,984 bytes) loaded and sent",
+    bench::Figures::printComparison (state, "Sequence bank (425,984 bytes) loaded and sent",
                                      "load, encode and schedule " + juce::String (work.median, 1) + " ms; last packet out after "
                                          + juce::String (ratio.median, 3) + " of the schedule",
                                      "the paced schedule of " + juce::String (scheduleSeconds, 2) + " s at 110,000 bytes/s");

@@ -74,7 +74,7 @@ void reportLatency (benchmark::State& state, const char* what, const std::vector
     state.counters["median_us"] = spread.median;
     state.counters["p99_us"] = spread.p99;
     state.counters["max_us"] = spread.maximum;
-    bench::Figures::printComparison (what,
+    bench::Figures::printComparison (state, what,
                                      "median " + juce::String (spread.median, 1) + " us, 99th percentile "
                                          + juce::String (spread.p99, 1) + " us, maximum " + juce::String (spread.maximum, 1) + " us",
                                      "the timer's 40 ms tick (40000 us)");
@@ -204,7 +204,7 @@ void bulkRestoreWireTime (benchmark::State& state)
     state.counters["scheduled_s"] = scheduledMs / 1000.0;
     state.counters["late_ms"] = lateMs;
     state.counters["at_nominal_rate_s"] = lastOffset / rate;
-    bench::Figures::printComparison ("Bulk restore at " + juce::String ((int) rate) + " B/s, last packet at the output",
+    bench::Figures::printComparison (state, "Bulk restore at " + juce::String ((int) rate) + " B/s, last packet at the output",
                                      juce::String (wireMs / 1000.0, 3) + " s after the job was posted",
                                      "its scheduled due time " + juce::String (scheduledMs / 1000.0, 3) + " s (late by "
                                          + juce::String (lateMs, 1) + " ms; the bytes alone take "
@@ -319,7 +319,7 @@ void fourBankRepliesToRecords (benchmark::State& state)
     state.counters["records_expected"] = expected;
     state.counters["replies_decoded"] = replies;
     state.counters["last_reply_s"] = seconds;
-    bench::Figures::printComparison (heldBack ? "Four 50-patch bank replies, the sender held back to what the input FIFO takes"
+    bench::Figures::printComparison (state, heldBack ? "Four 50-patch bank replies, the sender held back to what the input FIFO takes"
                                               : "Four 50-patch bank replies back to back at full speed",
                                      juce::String (records) + " records decoded (" + juce::String (replies) + " of "
                                          + juce::String (numBanks) + " replies, the last handed over after "

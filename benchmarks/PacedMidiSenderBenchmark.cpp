@@ -128,7 +128,7 @@ void pacedDeliveryLateness (benchmark::State& state)
     state.counters["late_median_ms"] = spread.median;
     state.counters["late_p99_ms"] = spread.p99;
     state.counters["late_max_ms"] = spread.maximum;
-    bench::Figures::printComparison ("Paced delivery at 110000 B/s, lateness on the real clock",
+    bench::Figures::printComparison (state, "Paced delivery at 110000 B/s, lateness on the real clock",
                                      "median " + juce::String (spread.median, 3) + " ms, 99th percentile "
                                          + juce::String (spread.p99, 3) + " ms, maximum " + juce::String (spread.maximum, 3) + " ms",
                                      "the due times (1 ms steps of the millisecond counter)");

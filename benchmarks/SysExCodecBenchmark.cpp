@@ -53,7 +53,7 @@ void reportAgainstMemcpy (benchmark::State& state, const char* what, double seco
     state.counters["MiB_per_s"] = mib / secondsPerRun;
     state.counters["memcpy_MiB_per_s"] = mib / memcpy;
     state.counters["x_memcpy_time"] = secondsPerRun / memcpy;
-    bench::Figures::printComparison (what,
+    bench::Figures::printComparison (state, what,
                                      juce::String (secondsPerRun * 1000.0, 2) + " ms per 3 MiB",
                                      "memcpy of the same bytes " + juce::String (memcpy * 1000.0, 3) + " ms ("
                                          + juce::String (secondsPerRun / memcpy, 1) + " times as long)");
@@ -118,9 +118,10 @@ void decodeBulkReply (benchmark::State& state)
                           && Records::readLittleEndian32 (bytes + length - 4) == crc32OfWords (bytes, length - 4);
         const auto elapsed = secondsSince (start);
 
+        // The reply leaves the queue, as the reply handler takes it: the next round's
+        // packets make a new one.
         allDecoded = allDecoded && link.replyReady && checked;
-        link.replyReady = false;
-        reply.clearQuick();
+        link.completedReplyTaken();
         state.SetIterationTime (elapsed);
         total += elapsed;
     }

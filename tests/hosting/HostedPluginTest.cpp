@@ -3,6 +3,7 @@
 #include "core/FactoryBanks.h"
 #include "core/HostParameterTable.h"
 #include "core/PatchLayout.h"
+#include "core/PluginState.h"
 #include "core/Records.h"
 #include "link/PatchParameterMap.h"
 
@@ -36,7 +37,6 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr int programAfterTheFirst = 7;
-constexpr int patchSize = 4096;
 const juce::String tweakedParameterName ("LPF1 Frequency");
 
 //==============================================================================
@@ -585,20 +585,16 @@ TEST_P (HostedOnASimulatedSynthesizer, AReopenedProjectSendsTheSynthesizerTheSou
 
     // What the musician heard: the program's patch with the moved parameter.
     const auto table = tableParameters();
-    const auto tweaked = (size_t) std::distance (table.begin(), std::find_if (table.begin(), table.end(), [] (const TableParameter& p)
+    const auto tweaked = HostSideParameters (*plugin).indexOf (tweakedParameterName);
+    const auto isTheEditedProgram = [&] (const std::vector<juce::uint8>& patch)
     {
-        return p.name == tweakedParameterName;
-    }));
-    ASSERT_LT (tweaked, table.size());
-
-    const auto heard = processUntilTheSynthesizerPlays (*plugin, [&] (const std::vector<juce::uint8>& patch)
-    {
-        return patch.size() == (size_t) patchSize && Records::getPatchName (patch.data()).trimEnd() == nameOfFactoryPatch (programAfterTheFirst)
+        return patch.size() == (size_t) PluginState::patchSize
+            && Records::getPatchName (patch.data()).trimEnd() == nameOfFactoryPatch (programAfterTheFirst)
             && valueInPatch (patch.data(), table[tweaked]) == expected[tweaked];
-    });
-    ASSERT_EQ (heard.size(), (size_t) patchSize) << "the synthesizer never played the edited program";
-    ASSERT_EQ (Records::getPatchName (heard.data()).trimEnd(), nameOfFactoryPatch (programAfterTheFirst))
-        << "the synthesizer never played the edited program";
+    };
+
+    const auto heard = processUntilTheSynthesizerPlays (*plugin, isTheEditedProgram);
+    ASSERT_TRUE (isTheEditedProgram (heard)) << "the synthesizer never played the edited program";
 
     juce::MemoryBlock saved;
     plugin->getStateInformation (saved);
